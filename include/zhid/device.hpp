@@ -1,0 +1,66 @@
+// ZUSBDevice: one opened HID interface and its report and data transfers.
+#pragma once
+
+#include <zhid/detail.hpp>
+#include <zhid/export.h>
+#include <zhid/hid_types.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace ZHID {
+
+// Finds its device by identifiers or by path, opens a send and a receive handle on it
+// and stages reports in two fixed buffers. One caller at a time; not copyable.
+// Every operation reports failure as false and throws nothing of its own.
+class ZHID_API ZUSBDevice {
+ public:
+  static constexpr std::uint32_t bufferSize = 2048;
+
+  ZUSBDevice();
+  ~ZUSBDevice();
+  ZUSBDevice(const ZUSBDevice&) = delete;
+  ZUSBDevice& operator=(const ZUSBDevice&) = delete;
+
+  // Lifecycle.
+  bool initDevice(std::uint16_t vendorID, std::uint16_t productID, std::uint16_t usage,
+                  std::uint16_t usagePage, std::uint16_t featureReportLength);
+  bool initDevice3(const std::string& path);  // paths compare without regard to ASCII case
+  bool setDeviceDetail(ZHidDetail detail);
+  ZHidDetail getDeviceDetail() const;
+  bool startDevice();
+  bool stopDevice();
+  bool isWork() const;
+  HANDLE getWriteHandle() const;
+  HANDLE getReadHandle() const;
+  void printDetail() const;
+
+  // Report transfers through the HID service's report calls; byte 0 is the report ID.
+  bool sendFeature(const std::uint8_t* data, std::uint32_t length);
+  bool readFeature(std::uint8_t* destination);  // delivers FeatureReportByteLength - 1 bytes
+  bool sendOutputReport(const std::uint8_t& reportID, const std::uint8_t* data, std::uint32_t length);
+  // Delivers InputReportByteLength bytes, report ID first; length must be at least that.
+  bool readInputReport(const std::uint8_t& reportID, std::uint8_t* destination, std::uint32_t length);
+
+  // Data transfers through plain writes on the send handle and reads on the receive one.
+  bool writeData(const std::uint8_t* data, std::uint32_t length, std::uint32_t& written);
+  bool readData(std::uint8_t* destination, std::uint32_t length, std::uint32_t& read);
+  bool writeDataByReportId(const std::uint8_t* data, std::uint32_t length, std::uint32_t& written);
+  bool readDataByReportId(std::uint8_t* destination, std::uint32_t length, std::uint32_t& read);
+  bool writeDataByPackage(const std::uint8_t* data, std::uint32_t total, std::uint32_t packetSize);
+  bool readDataByPackage(std::uint8_t* destination, std::uint32_t packetSize, std::uint32_t count);
+
+ private:
+  std::uint8_t reportId() const;
+  void closeHandles();
+
+  ZHidDetail detail;
+  HANDLE writeHandle;
+  HANDLE readHandle;
+  std::array<std::uint8_t, bufferSize> sendBuffer;
+  std::array<std::uint8_t, bufferSize> recvBuffer;
+  bool working;
+};
+
+}  // namespace ZHID

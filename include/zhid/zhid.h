@@ -1,0 +1,103 @@
+/* The flat interface of zhid: plain exported functions for hosts that do not use the
+ * class interface. Compiles as C99 and as C++. Every function uses the C calling
+ * convention (ZHID_CALL) and an undecorated export name.
+ *
+ * Device pointers come from initDevice, initDevice2 or initDevice3 and stay valid until
+ * destroyDevice; the host owns them. A null device pointer makes any function return
+ * false (or null) and touch nothing. Raw handles come from initDevice4; no function here
+ * closes one: the host closes it with CloseHandle. Progress and errors are printed as
+ * lines on the library's standard output stream. */
+#ifndef ZHID_FLAT_H
+#define ZHID_FLAT_H
+
+#include <zhid/export.h>
+
+#include <stddef.h>
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A device object, opaque to the host. */
+typedef struct ZHidDevice ZHidDevice;
+
+/* The platform's file handle (a HANDLE on Windows). */
+typedef void *ZHidRawHandle;
+
+#pragma pack(push, 1)
+/* One listed interface, 262 bytes, little-endian, no gaps. devicePath holds at most 124
+ * bytes and a terminator: a longer path is truncated to its first 124 bytes (the record's
+ * identifiers stay usable with initDevice/initDevice2). deviceName is the product string
+ * with each UTF-16 unit reduced to its low byte, at most 64 bytes, then a terminator. */
+typedef struct ZHidInfo {
+  uint16_t vendorID;
+  uint16_t productID;
+  uint16_t versionNumber;
+  char devicePath[125];
+  char deviceName[125];
+  uint16_t usage;
+  uint16_t usagePage;
+  uint16_t featureReportByteLength;
+} ZHidInfo;
+#pragma pack(pop)
+
+/* Compile-time checks of the record's layout that also work in C99. */
+typedef char zhid_info_size_check[sizeof(ZHidInfo) == 262 ? 1 : -1];
+typedef char zhid_info_path_check[offsetof(ZHidInfo, devicePath) == 6 ? 1 : -1];
+typedef char zhid_info_name_check[offsetof(ZHidInfo, deviceName) == 131 ? 1 : -1];
+typedef char zhid_info_usage_check[offsetof(ZHidInfo, usage) == 256 ? 1 : -1];
+typedef char zhid_info_page_check[offsetof(ZHidInfo, usagePage) == 258 ? 1 : -1];
+typedef char zhid_info_feature_check[offsetof(ZHidInfo, featureReportByteLength) == 260 ? 1 : -1];
+
+/* Device objects. The initDevice functions print "+USBDevice", find and open the first
+ * matching interface and return the device, or print "~USBDevice" and return null. */
+ZHID_API ZHidDevice *ZHID_CALL initDevice(uint16_t vendorID, uint16_t productID, uint16_t usage,
+                                          uint16_t usagePage);
+/* As initDevice; a nonzero featureReportLength must equal the interface's. */
+ZHID_API ZHidDevice *ZHID_CALL initDevice2(uint16_t vendorID, uint16_t productID, uint16_t usage,
+                                           uint16_t usagePage, uint16_t featureReportLength);
+/* By interface path, compared without regard to ASCII case. */
+ZHID_API ZHidDevice *ZHID_CALL initDevice3(const char *path);
+/* Closes the device's handles and releases it. Always true; null does nothing. */
+ZHID_API bool ZHID_CALL destroyDevice(ZHidDevice *device);
+
+/* Feature reports framed with the device's report ID: length payload bytes, fewer than
+ * the feature report length. readFeature delivers that length - 1 bytes and stores their
+ * number in *length (0 on failure). */
+ZHID_API bool ZHID_CALL sendFeature(ZHidDevice *device, const uint8_t *data, uint32_t length);
+ZHID_API bool ZHID_CALL readFeature(ZHidDevice *device, uint8_t *destination, uint32_t *length);
+
+/* Whole reports by plain write and read; the count is stored only on success. */
+ZHID_API bool ZHID_CALL writeData(ZHidDevice *device, const uint8_t *data, uint32_t length,
+                                  uint32_t *written);
+ZHID_API bool ZHID_CALL readData(ZHidDevice *device, uint8_t *buffer, uint32_t length,
+                                 uint32_t *read);
+
+/* Output and input reports with an explicit report ID. readInputReport delivers the
+ * whole input report, report ID first, and needs length to hold it. */
+ZHID_API bool ZHID_CALL sendOutputReport(ZHidDevice *device, uint8_t reportID, const uint8_t *data,
+                                         uint32_t length);
+ZHID_API bool ZHID_CALL readInputReport(ZHidDevice *device, uint8_t reportID, uint8_t *destination,
+                                        uint32_t length);
+
+/* Raw handles. initDevice4 opens path for writing, overlapped, or prints
+ * "[Error] CreateFile code:<last error>" and returns null. The feature calls pass the
+ * host's report (byte 0 its report ID) unchanged and print their error code on failure. */
+ZHID_API ZHidRawHandle ZHID_CALL initDevice4(const char *path);
+ZHID_API bool ZHID_CALL sendFeature1(ZHidRawHandle handle, uint8_t *report, uint32_t length);
+ZHID_API bool ZHID_CALL readFeature1(ZHidRawHandle handle, uint8_t *report, uint32_t length);
+
+/* Lists the present interfaces: *count receives how many were found, and the first
+ * min(capacity, found) records are copied to *list. With capacity 0 neither list nor *list
+ * is read. False only when memory ran out during the walk. */
+ZHID_API bool ZHID_CALL getSystemHid(ZHidInfo **list, uint16_t capacity, uint16_t *count);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,6 @@
+// The class interface of zhid.
+#pragma once
+
+#include <zhid/detail.hpp>
+#include <zhid/device.hpp>
+#include <zhid/tools.hpp>

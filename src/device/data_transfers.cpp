@@ -1,0 +1,117 @@
+// ZUSBDevice: plain writes and reads in three framings: raw, one report-ID-framed
+// block, and packages of a fixed payload size behind the report ID.
+#include <zhid/device.hpp>
+
+#include "console.hpp"
+#include "platform/platform.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace ZHID {
+
+namespace pf = zhid::platform;
+
+namespace {
+
+constexpr std::uint32_t noFrame = std::numeric_limits<std::uint32_t>::max();  // + 1 wraps
+
+}  // namespace
+
+bool ZUSBDevice::writeData(const std::uint8_t* data, std::uint32_t length, std::uint32_t& written) {
+  if (!working) return false;
+  const bool ok = pf::write(writeHandle, data, length, written);
+  if (ok) zhid::printLine("writeDataToHandle:");
+  return ok;
+}
+
+bool ZUSBDevice::readData(std::uint8_t* destination, std::uint32_t length, std::uint32_t& read) {
+  if (!working) return false;
+  const bool ok = pf::read(readHandle, destination, length, read);
+  if (ok) zhid::printLine("readDataFromHandle:");
+  return ok;
+}
+
+bool ZUSBDevice::writeDataByReportId(const std::uint8_t* data, std::uint32_t length,
+                                     std::uint32_t& written) {
+  if (!working || length == noFrame) return false;
+  std::vector<std::uint8_t> frame(std::size_t{length} + 1);
+  frame[0] = reportId();
+  if (length != 0) std::memcpy(frame.data() + 1, data, length);
+  const bool ok = pf::write(writeHandle, frame.data(), length + 1, written);
+  if (ok) zhid::printLine("writeDataToHandle:");
+  return ok;
+}
+
+bool ZUSBDevice::readDataByReportId(std::uint8_t* destination, std::uint32_t length,
+                                    std::uint32_t& read) {
+  if (!working || length == noFrame) return false;
+  std::vector<std::uint8_t> frame(std::size_t{length} + 1);
+  frame[0] = reportId();
+  if (!pf::read(readHandle, frame.data(), length + 1, read)) return false;
+  zhid::printLine("readDataFromHandle:");
+  // Bytes the read did not fill arrive as zeros; byte 0 is dropped whatever it holds.
+  if (length != 0) std::memcpy(destination, frame.data() + 1, length);
+  return true;
+}
+
+bool ZUSBDevice::writeDataByPackage(const std::uint8_t* data, std::uint32_t total,
+                                    std::uint32_t packetSize) {
+  if (packetSize == 0 || packetSize == noFrame) return false;
+  const std::uint64_t packets = (std::uint64_t{total} + packetSize - 1) / packetSize;
+  if (total + packets > bufferSize) return false;
+
+  // recvBuffer is the packing area: packets back to back, the last possibly short.
+  std::uint8_t* area = recvBuffer.data();
+  std::memset(area, 0, bufferSize);
+  const std::uint8_t id = reportId();
+  std::uint32_t end = 0;
+  for (std::uint32_t pos = 0; pos < total;) {
+    const std::uint32_t chunk = std::min(packetSize, total - pos);
+    area[end] = id;
+    std::memcpy(area + end + 1, data + pos, chunk);
+    pos += chunk;
+    end += chunk + 1;
+  }
+
+  // Every frame on the wire is packetSize + 1 bytes; a short last one is zero-filled.
+  const std::uint32_t frame = packetSize + 1;
+  for (std::uint32_t p = 0; p < end; p += frame) {
+    std::uint32_t done = 0;
+    bool ok;
+    if (end - p >= frame) {
+      ok = pf::write(writeHandle, area + p, frame, done);
+    } else {
+      std::vector<std::uint8_t> last(frame);
+      std::memcpy(last.data(), area + p, end - p);
+      ok = pf::write(writeHandle, last.data(), frame, done);
+    }
+    if (!ok) return false;
+    zhid::printLine("writeDataToHandle:");
+  }
+  return true;
+}
+
+bool ZUSBDevice::readDataByPackage(std::uint8_t* destination, std::uint32_t packetSize,
+                                   std::uint32_t count) {
+  if (packetSize == 0 || packetSize == noFrame) return false;
+  const std::uint32_t frame = packetSize + 1;
+  if (std::uint64_t{count} * frame > bufferSize) return false;
+
+  std::uint8_t* area = recvBuffer.data();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint8_t* slot = area + std::size_t{i} * frame;
+    std::memset(slot, 0, frame);  // a short read delivers zeros, not older bytes
+    std::uint32_t done = 0;
+    if (!pf::read(readHandle, slot, frame, done)) return false;
+    zhid::printLine("readDataFromHandle:");
+  }
+  for (std::uint32_t i = 0; i < count; ++i)
+    std::memcpy(destination + std::size_t{i} * packetSize, area + std::size_t{i} * frame + 1,
+                packetSize);
+  return true;
+}
+
+}  // namespace ZHID

@@ -1,0 +1,62 @@
+// ZUSBDevice: feature, output and input reports through the HID service's report calls.
+#include <zhid/device.hpp>
+
+#include "console.hpp"
+#include "platform/platform.hpp"
+
+#include <cstring>
+
+namespace ZHID {
+
+namespace pf = zhid::platform;
+
+bool ZUSBDevice::sendFeature(const std::uint8_t* data, std::uint32_t length) {
+  const std::uint32_t f = detail.capAbilities.FeatureReportByteLength;
+  // The payload and the report-ID byte must fit in one feature report.
+  if (!working || f > bufferSize || length == 0 || length >= f) return false;
+  std::memset(sendBuffer.data(), 0, f);
+  sendBuffer[0] = reportId();
+  std::memcpy(sendBuffer.data() + 1, data, length);
+  const bool ok = pf::setFeature(writeHandle, sendBuffer.data(), f);
+  if (ok) zhid::printLine("sendFeatureToHandle:");
+  return ok;
+}
+
+bool ZUSBDevice::readFeature(std::uint8_t* destination) {
+  const std::uint32_t f = detail.capAbilities.FeatureReportByteLength;
+  if (!working || f == 0 || f > bufferSize) return false;
+  std::memset(recvBuffer.data(), 0, f);
+  recvBuffer[0] = reportId();
+  if (!pf::getFeature(readHandle, recvBuffer.data(), f)) return false;
+  zhid::printLine("readFeatureFromHandle:");
+  std::memcpy(destination, recvBuffer.data() + 1, f - 1);
+  return true;
+}
+
+bool ZUSBDevice::sendOutputReport(const std::uint8_t& reportID, const std::uint8_t* data,
+                                  std::uint32_t length) {
+  const std::uint32_t o = detail.capAbilities.OutputReportByteLength;
+  // The payload is staged whole behind the ID even where the report is shorter.
+  if (!working || o > bufferSize || length > bufferSize - 1) return false;
+  std::memset(sendBuffer.data(), 0, o);
+  sendBuffer[0] = reportID;
+  if (length != 0) std::memcpy(sendBuffer.data() + 1, data, length);
+  const bool ok = pf::setOutputReport(writeHandle, sendBuffer.data(), o);
+  if (ok) zhid::printLine("sendOutputReportToHandle:");
+  return ok;
+}
+
+bool ZUSBDevice::readInputReport(const std::uint8_t& reportID, std::uint8_t* destination,
+                                 std::uint32_t length) {
+  const std::uint32_t i = detail.capAbilities.InputReportByteLength;
+  // No running test of its own: a stopped device's invalid handle fails the fetch.
+  if (i > bufferSize || length < i) return false;
+  std::memset(recvBuffer.data(), 0, i);
+  recvBuffer[0] = reportID;
+  if (!pf::getInputReport(readHandle, recvBuffer.data(), i)) return false;
+  zhid::printLine("readInputReportToHandle:");
+  std::memcpy(destination, recvBuffer.data(), i);
+  return true;
+}
+
+}  // namespace ZHID

@@ -1,0 +1,136 @@
+// ZUSBDevice: finding, opening and closing one device.
+#include <zhid/device.hpp>
+#include <zhid/tools.hpp>
+
+#include "console.hpp"
+#include "discovery/discovery.hpp"
+#include "platform/platform.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace ZHID {
+
+namespace pf = zhid::platform;
+
+namespace {
+
+std::string asciiLower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  return text;
+}
+
+}  // namespace
+
+ZUSBDevice::ZUSBDevice()
+    : writeHandle(pf::invalidHandle()),
+      readHandle(pf::invalidHandle()),
+      sendBuffer{},
+      recvBuffer{},
+      working(false) {
+  zhid::printLine("+USBDevice");
+}
+
+ZUSBDevice::~ZUSBDevice() {
+  zhid::printLine("~USBDevice");
+  // Also closes a send handle left open by a start whose receive open failed.
+  closeHandles();
+}
+
+std::uint8_t ZUSBDevice::reportId() const { return zhid::reportIdOf(detail); }
+
+void ZUSBDevice::closeHandles() {
+  if (writeHandle != pf::invalidHandle()) pf::close(writeHandle);
+  if (readHandle != pf::invalidHandle()) pf::close(readHandle);
+  writeHandle = pf::invalidHandle();
+  readHandle = pf::invalidHandle();
+  working = false;
+}
+
+bool ZUSBDevice::initDevice(std::uint16_t vendorID, std::uint16_t productID, std::uint16_t usage,
+                            std::uint16_t usagePage, std::uint16_t featureReportLength) {
+  if (working) {
+    zhid::printLine("initDevice : Device正在运行，请先停止Device!");
+    return false;
+  }
+  bool found = false;
+  ZHIDTools::enumSystemHid([&](ZHidDetail d, bool& keepGoing) {
+    const HIDP_CAPS& caps = d.capAbilities;
+    if (d.vendorID == vendorID && d.productID == productID && caps.Usage == usage &&
+        caps.UsagePage == usagePage &&
+        (featureReportLength == 0 || featureReportLength == caps.FeatureReportByteLength)) {
+      detail = std::move(d);
+      found = true;
+      keepGoing = false;
+    }
+  });
+  if (!found) return false;
+  zhid::printLine("Init Device:");
+  printDetail();
+  return startDevice();
+}
+
+bool ZUSBDevice::initDevice3(const std::string& path) {
+  if (working) {
+    zhid::printLine("initDevice : Device正在运行，请先停止Device!");
+    return false;
+  }
+  // Interface paths are case-insensitive and the setup service may hand out upper case.
+  const std::string wanted = asciiLower(path);
+  bool found = false;
+  ZHIDTools::enumSystemHid([&](ZHidDetail d, bool& keepGoing) {
+    if (asciiLower(d.devicePath) == wanted) {
+      detail = std::move(d);
+      found = true;
+      keepGoing = false;
+    }
+  });
+  if (!found) return false;
+  zhid::printLine("Init Device:");
+  printDetail();
+  return startDevice();
+}
+
+bool ZUSBDevice::setDeviceDetail(ZHidDetail d) {
+  if (working) {
+    zhid::printLine("setDeviceDetail : Device正在运行，请先停止Device");
+    return false;
+  }
+  detail = std::move(d);
+  return true;
+}
+
+ZHidDetail ZUSBDevice::getDeviceDetail() const { return detail; }
+
+bool ZUSBDevice::startDevice() {
+  if (working) return false;
+  closeHandles();  // a send handle left by an earlier half-failed start
+  writeHandle = pf::open(detail.devicePath, pf::accessSend, pf::flagsNormal);
+  if (writeHandle == pf::invalidHandle()) {
+    zhid::printLine("error : CreateFile");
+    zhid::printLine("打开写入句柄失败");
+    return false;
+  }
+  readHandle = pf::open(detail.devicePath, pf::accessReceive, pf::flagsNormal);
+  if (readHandle == pf::invalidHandle()) {
+    zhid::printLine("error : CreateFile");
+    zhid::printLine("打开读取句柄失败");
+    return false;
+  }
+  working = true;
+  return true;
+}
+
+bool ZUSBDevice::stopDevice() {
+  closeHandles();
+  return true;
+}
+
+bool ZUSBDevice::isWork() const { return working; }
+HANDLE ZUSBDevice::getWriteHandle() const { return writeHandle; }
+HANDLE ZUSBDevice::getReadHandle() const { return readHandle; }
+void ZUSBDevice::printDetail() const { zhid::printHidDetail(detail); }
+
+}  // namespace ZHID

@@ -1,0 +1,120 @@
+// The flat device functions: device objects behind opaque pointers, and raw handles.
+#include <zhid/device.hpp>
+#include <zhid/zhid.h>
+
+#include "console.hpp"
+#include "platform/platform.hpp"
+
+#include <memory>
+#include <string>
+
+namespace pf = zhid::platform;
+using ZHID::ZUSBDevice;
+
+namespace {
+
+ZUSBDevice* object(ZHidDevice* device) { return reinterpret_cast<ZUSBDevice*>(device); }
+
+// Keeps the device object only when its find-and-start succeeded.
+template <typename Start>
+ZHidDevice* create(Start start) {
+  auto device = std::make_unique<ZUSBDevice>();
+  if (!start(*device)) return nullptr;
+  return reinterpret_cast<ZHidDevice*>(device.release());
+}
+
+void printErrorCode(const char* label, std::uint32_t code) {
+  zhid::console() << label << code << std::endl;
+}
+
+}  // namespace
+
+extern "C" {
+
+ZHidDevice* ZHID_CALL initDevice(uint16_t vendorID, uint16_t productID, uint16_t usage,
+                                 uint16_t usagePage) {
+  return initDevice2(vendorID, productID, usage, usagePage, 0);
+}
+
+ZHidDevice* ZHID_CALL initDevice2(uint16_t vendorID, uint16_t productID, uint16_t usage,
+                                  uint16_t usagePage, uint16_t featureReportLength) {
+  return create([&](ZUSBDevice& device) {
+    return device.initDevice(vendorID, productID, usage, usagePage, featureReportLength);
+  });
+}
+
+ZHidDevice* ZHID_CALL initDevice3(const char* path) {
+  if (path == nullptr) return nullptr;
+  return create([&](ZUSBDevice& device) { return device.initDevice3(std::string(path)); });
+}
+
+bool ZHID_CALL destroyDevice(ZHidDevice* device) {
+  delete object(device);
+  return true;
+}
+
+bool ZHID_CALL sendFeature(ZHidDevice* device, const uint8_t* data, uint32_t length) {
+  return device != nullptr && object(device)->sendFeature(data, length);
+}
+
+bool ZHID_CALL readFeature(ZHidDevice* device, uint8_t* destination, uint32_t* length) {
+  if (device == nullptr) return false;
+  ZUSBDevice& usb = *object(device);
+  const bool ok = usb.readFeature(destination);
+  if (length != nullptr) {
+    const std::uint32_t f = usb.getDeviceDetail().capAbilities.FeatureReportByteLength;
+    *length = ok ? f - 1 : 0;
+  }
+  return ok;
+}
+
+bool ZHID_CALL writeData(ZHidDevice* device, const uint8_t* data, uint32_t length,
+                         uint32_t* written) {
+  if (device == nullptr) return false;
+  std::uint32_t count = 0;
+  const bool ok = object(device)->writeData(data, length, count);
+  if (ok && written != nullptr) *written = count;
+  return ok;
+}
+
+bool ZHID_CALL readData(ZHidDevice* device, uint8_t* buffer, uint32_t length, uint32_t* read) {
+  if (device == nullptr) return false;
+  std::uint32_t count = 0;
+  const bool ok = object(device)->readData(buffer, length, count);
+  if (ok && read != nullptr) *read = count;
+  return ok;
+}
+
+bool ZHID_CALL sendOutputReport(ZHidDevice* device, uint8_t reportID, const uint8_t* data,
+                                uint32_t length) {
+  return device != nullptr && object(device)->sendOutputReport(reportID, data, length);
+}
+
+bool ZHID_CALL readInputReport(ZHidDevice* device, uint8_t reportID, uint8_t* destination,
+                               uint32_t length) {
+  return device != nullptr && object(device)->readInputReport(reportID, destination, length);
+}
+
+ZHidRawHandle ZHID_CALL initDevice4(const char* path) {
+  if (path == nullptr) return nullptr;
+  pf::Handle handle = pf::open(path, pf::accessRaw, pf::flagsOverlapped);
+  if (handle == pf::invalidHandle()) {
+    printErrorCode("[Error] CreateFile code:", pf::lastError());
+    return nullptr;
+  }
+  return handle;
+}
+
+bool ZHID_CALL sendFeature1(ZHidRawHandle handle, uint8_t* report, uint32_t length) {
+  if (pf::setFeature(handle, report, length)) return true;
+  printErrorCode("[Error] sendFeature1 code:", pf::lastError());
+  return false;
+}
+
+bool ZHID_CALL readFeature1(ZHidRawHandle handle, uint8_t* report, uint32_t length) {
+  if (pf::getFeature(handle, report, length)) return true;
+  printErrorCode("[Error] readFeature1 code:", pf::lastError());
+  return false;
+}
+
+}  // extern "C"

@@ -1,0 +1,145 @@
+// The platform operations over the real Windows services. The only source of the
+// library that includes the platform's headers itself.
+#include "platform/platform.hpp"
+
+#include <windows.h>
+#include <setupapi.h>
+extern "C" {
+#include <hidsdi.h>
+}
+
+#include <cstdlib>
+
+namespace zhid::platform {
+
+static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) <= sizeof(InterfaceData));
+static_assert(alignof(SP_DEVICE_INTERFACE_DATA) <= alignof(InterfaceData));
+static_assert(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) == detailPathOffset);
+static_assert(accessSend == (FILE_GENERIC_READ | FILE_GENERIC_WRITE));
+static_assert(accessReceive == GENERIC_READ && accessRaw == GENERIC_WRITE);
+static_assert(flagsNormal == FILE_ATTRIBUTE_NORMAL && flagsOverlapped == FILE_FLAG_OVERLAPPED);
+static_assert(statusInvalidPreparsedData == static_cast<std::uint32_t>(HIDP_STATUS_INVALID_PREPARSED_DATA));
+
+namespace {
+
+GUID hidGuid() {
+  GUID guid;
+  HidD_GetHidGuid(&guid);
+  return guid;
+}
+
+SP_DEVICE_INTERFACE_DATA* interfaceRecord(InterfaceData& data) {
+  return reinterpret_cast<SP_DEVICE_INTERFACE_DATA*>(data.storage);
+}
+
+}  // namespace
+
+DeviceSet openHidInterfaces() {
+  GUID guid = hidGuid();
+  return SetupDiGetClassDevsA(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+}
+
+bool enumInterface(DeviceSet set, std::uint32_t index, InterfaceData& data) {
+  GUID guid = hidGuid();
+  SP_DEVICE_INTERFACE_DATA* record = interfaceRecord(data);
+  *record = {};
+  record->cbSize = sizeof(SP_DEVICE_INTERFACE_DATA);
+  return SetupDiEnumDeviceInterfaces(set, nullptr, &guid, index, record) != FALSE;
+}
+
+std::uint32_t interfaceDetailSize(DeviceSet set, InterfaceData& data) {
+  DWORD required = 0;
+  SetupDiGetDeviceInterfaceDetailA(set, interfaceRecord(data), nullptr, 0, &required, nullptr);
+  return required;
+}
+
+std::uint32_t detailHeaderSize() { return sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A); }
+
+bool interfaceDetail(DeviceSet set, InterfaceData& data, void* buffer, std::uint32_t size) {
+  auto* detail = static_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer);
+  return SetupDiGetDeviceInterfaceDetailA(set, interfaceRecord(data), detail, size, nullptr,
+                                          nullptr) != FALSE;
+}
+
+void closeHidInterfaces(DeviceSet set) { SetupDiDestroyDeviceInfoList(set); }
+
+void* allocate(std::size_t size) { return std::malloc(size); }
+void release(void* block) { std::free(block); }
+
+Handle open(const std::string& path, std::uint32_t access, std::uint32_t flags) {
+  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, flags, nullptr);
+}
+
+void close(Handle handle) { CloseHandle(handle); }
+
+bool getAttributes(Handle handle, Attributes& attributes) {
+  HIDD_ATTRIBUTES record{};
+  record.Size = sizeof(HIDD_ATTRIBUTES);
+  if (!HidD_GetAttributes(handle, &record)) return false;
+  attributes.vendorID = record.VendorID;
+  attributes.productID = record.ProductID;
+  attributes.versionNumber = record.VersionNumber;
+  return true;
+}
+
+bool getProductString(Handle handle, void* buffer, std::uint32_t bytes) {
+  return HidD_GetProductString(handle, buffer, bytes) != FALSE;
+}
+
+bool getPreparsedData(Handle handle, Preparsed& preparsed) {
+  PHIDP_PREPARSED_DATA data = nullptr;
+  if (!HidD_GetPreparsedData(handle, &data)) return false;
+  preparsed = data;
+  return true;
+}
+
+void freePreparsedData(Preparsed preparsed) {
+  HidD_FreePreparsedData(static_cast<PHIDP_PREPARSED_DATA>(preparsed));
+}
+
+std::uint32_t getCaps(Preparsed preparsed, HIDP_CAPS& caps) {
+  return HidP_GetCaps(static_cast<PHIDP_PREPARSED_DATA>(preparsed), &caps);
+}
+
+std::uint32_t getFeatureValueCaps(Preparsed preparsed, HIDP_VALUE_CAPS* caps, std::uint16_t& length) {
+  USHORT count = length;
+  NTSTATUS status =
+      HidP_GetValueCaps(HidP_Feature, caps, &count, static_cast<PHIDP_PREPARSED_DATA>(preparsed));
+  length = count;
+  return static_cast<std::uint32_t>(status);
+}
+
+bool setFeature(Handle handle, void* report, std::uint32_t length) {
+  return HidD_SetFeature(handle, report, length) != FALSE;
+}
+
+bool getFeature(Handle handle, void* report, std::uint32_t length) {
+  return HidD_GetFeature(handle, report, length) != FALSE;
+}
+
+bool setOutputReport(Handle handle, void* report, std::uint32_t length) {
+  return HidD_SetOutputReport(handle, report, length) != FALSE;
+}
+
+bool getInputReport(Handle handle, void* report, std::uint32_t length) {
+  return HidD_GetInputReport(handle, report, length) != FALSE;
+}
+
+bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t& done) {
+  DWORD count = done;
+  BOOL ok = WriteFile(handle, data, length, &count, nullptr);
+  done = count;
+  return ok != FALSE;
+}
+
+bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done) {
+  DWORD count = done;
+  BOOL ok = ReadFile(handle, data, length, &count, nullptr);
+  done = count;
+  return ok != FALSE;
+}
+
+std::uint32_t lastError() { return GetLastError(); }
+
+}  // namespace zhid::platform
