@@ -1,0 +1,309 @@
+#include "sim_platform.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace sim {
+
+namespace pf = zhid::platform;
+
+namespace {
+
+World theWorld;
+
+constexpr std::uint32_t errorFileNotFound = 2;
+constexpr std::uint32_t errorInvalidHandle = 6;
+constexpr std::uint32_t errorInvalidUserBuffer = 1784;
+constexpr std::uint32_t statusSuccess = 0x00110000;
+constexpr std::uint32_t statusBufferTooSmall = 0xC0110007;
+
+void* const deviceSetToken = reinterpret_cast<void*>(0x5E7);
+
+Handle handleFor(std::size_t openIndex) { return reinterpret_cast<Handle>(0x1000 + openIndex); }
+
+bool samePath(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+Open* openOf(Handle handle) {
+  for (Open& open : theWorld.opens)
+    if (open.ok && !open.closed && open.handle == handle) return &open;
+  return nullptr;
+}
+
+Device* deviceOf(Handle handle) {
+  Open* open = openOf(handle);
+  if (open == nullptr) return nullptr;
+  for (Device& device : theWorld.devices)
+    if (samePath(device.path, open->path)) return &device;
+  return nullptr;
+}
+
+std::uint32_t indexOf(const pf::InterfaceData& data) {
+  std::uint32_t index;
+  std::memcpy(&index, data.storage, sizeof index);
+  return index;
+}
+
+Device* interfaceDevice(pf::DeviceSet set, const pf::InterfaceData& data) {
+  if (set != deviceSetToken) return nullptr;
+  std::uint32_t index = indexOf(data);
+  return index < theWorld.devices.size() ? &theWorld.devices[index] : nullptr;
+}
+
+std::uint32_t requiredDetailSize(const Device& device) {
+  return static_cast<std::uint32_t>(pf::detailPathOffset + device.path.size() + 1);
+}
+
+// Records a transfer and finds its device, or fails it as the platform would.
+Device* transfer(Op op, Handle handle, const void* bytes, std::uint32_t length) {
+  const auto* first = static_cast<const std::uint8_t*>(bytes);
+  theWorld.transfers.push_back({op, handle, std::vector<std::uint8_t>(first, first + length)});
+  Device* device = deviceOf(handle);
+  if (device == nullptr) {
+    theWorld.lastError = errorInvalidHandle;
+    return nullptr;
+  }
+  if (device->failing.count(op)) {
+    theWorld.lastError = device->errorCode;
+    return nullptr;
+  }
+  return device;
+}
+
+bool reply(Op op, Handle handle, void* report, std::uint32_t length, bool feature) {
+  Device* device = transfer(op, handle, report, length);
+  if (device == nullptr) return false;
+  const std::vector<std::uint8_t>& answer = feature ? device->featureReply : device->inputReply;
+  std::memcpy(report, answer.data(), std::min<std::size_t>(answer.size(), length));
+  return true;
+}
+
+}  // namespace
+
+int World::openHandles() const {
+  return static_cast<int>(std::count_if(opens.begin(), opens.end(),
+                                        [](const Open& o) { return o.ok && !o.closed; }));
+}
+
+std::vector<Open> World::successfulOpens() const {
+  std::vector<Open> result;
+  std::copy_if(opens.begin(), opens.end(), std::back_inserter(result),
+               [](const Open& o) { return o.ok; });
+  return result;
+}
+
+std::vector<Transfer> World::transfersOf(Op op) const {
+  std::vector<Transfer> result;
+  std::copy_if(transfers.begin(), transfers.end(), std::back_inserter(result),
+               [op](const Transfer& t) { return t.op == op; });
+  return result;
+}
+
+World& world() { return theWorld; }
+void reset() { theWorld = World{}; }
+
+Device device(std::string path, std::uint16_t vendorID, std::uint16_t productID,
+              std::uint16_t usage, std::uint16_t usagePage, std::uint16_t featureLength,
+              std::uint16_t inputLength, std::uint16_t outputLength) {
+  Device d;
+  d.path = std::move(path);
+  d.attributes = {vendorID, productID, 0x0100};
+  d.caps.Usage = usage;
+  d.caps.UsagePage = usagePage;
+  d.caps.FeatureReportByteLength = featureLength;
+  d.caps.InputReportByteLength = inputLength;
+  d.caps.OutputReportByteLength = outputLength;
+  return d;
+}
+
+HIDP_VALUE_CAPS valueCap(std::uint8_t reportID) {
+  HIDP_VALUE_CAPS cap{};
+  cap.ReportID = reportID;
+  cap.UsagePage = 0xFF00;
+  return cap;
+}
+
+std::vector<std::uint16_t> units(const std::string& ascii) {
+  return std::vector<std::uint16_t>(ascii.begin(), ascii.end());
+}
+
+}  // namespace sim
+
+// The platform operations, as the library links them.
+namespace zhid::platform {
+
+using sim::theWorld;
+
+DeviceSet openHidInterfaces() {
+  if (theWorld.failDeviceSet) return invalidHandle();
+  ++theWorld.setsOpen;
+  return sim::deviceSetToken;
+}
+
+bool enumInterface(DeviceSet set, std::uint32_t index, InterfaceData& data) {
+  if (set != sim::deviceSetToken || index >= theWorld.devices.size()) return false;
+  std::memcpy(data.storage, &index, sizeof index);
+  return true;
+}
+
+std::uint32_t interfaceDetailSize(DeviceSet set, InterfaceData& data) {
+  sim::Device* device = sim::interfaceDevice(set, data);
+  if (device == nullptr || device->failDetailSize) return 0;
+  return sim::requiredDetailSize(*device);
+}
+
+std::uint32_t detailHeaderSize() { return sizeof(void*) == 4 ? 5 : 8; }
+
+bool interfaceDetail(DeviceSet set, InterfaceData& data, void* buffer, std::uint32_t size) {
+  sim::Device* device = sim::interfaceDevice(set, data);
+  if (device == nullptr || device->failDetailFetch) return false;
+  std::uint32_t sizeField;
+  std::memcpy(&sizeField, buffer, sizeof sizeField);
+  // The real service insists on the fixed part's size and on room for the path.
+  if (sizeField != detailHeaderSize() || size < sim::requiredDetailSize(*device)) {
+    theWorld.lastError = sim::errorInvalidUserBuffer;
+    return false;
+  }
+  std::memcpy(static_cast<char*>(buffer) + detailPathOffset, device->path.c_str(),
+              device->path.size() + 1);
+  return true;
+}
+
+void closeHidInterfaces(DeviceSet set) {
+  if (set == sim::deviceSetToken) --theWorld.setsOpen;
+}
+
+void* allocate(std::size_t size) {
+  if (theWorld.failAllocation) return nullptr;
+  ++theWorld.blocksHeld;
+  return std::malloc(size);
+}
+
+void release(void* block) {
+  if (block == nullptr) return;
+  --theWorld.blocksHeld;
+  std::free(block);
+}
+
+Handle open(const std::string& path, std::uint32_t access, std::uint32_t flags) {
+  sim::Open record{sim::handleFor(theWorld.opens.size()), path, access, flags, false, false};
+  for (const sim::Device& device : theWorld.devices) {
+    if (!sim::samePath(device.path, path)) continue;
+    record.ok = !device.failOpen && !device.failOpenAccess.count(access);
+    break;
+  }
+  theWorld.opens.push_back(record);
+  if (!record.ok) {
+    theWorld.lastError = sim::errorFileNotFound;
+    return invalidHandle();
+  }
+  return record.handle;
+}
+
+void close(Handle handle) {
+  sim::Open* open = sim::openOf(handle);
+  if (open == nullptr) {
+    ++theWorld.badCloses;
+    return;
+  }
+  open->closed = true;
+}
+
+bool getAttributes(Handle handle, Attributes& attributes) {
+  sim::Device* device = sim::deviceOf(handle);
+  if (device == nullptr || device->failAttributes) return false;
+  attributes = device->attributes;
+  return true;
+}
+
+bool getProductString(Handle handle, void* buffer, std::uint32_t bytes) {
+  sim::Device* device = sim::deviceOf(handle);
+  if (device == nullptr) return false;
+  const std::size_t room = bytes / 2;
+  std::vector<std::uint16_t> text = device->product;
+  if (text.size() < room) text.push_back(0);
+  std::memcpy(buffer, text.data(), std::min(room, text.size()) * 2);
+  return true;
+}
+
+bool getPreparsedData(Handle handle, Preparsed& preparsed) {
+  sim::Device* device = sim::deviceOf(handle);
+  if (device == nullptr || device->failPreparsed) return false;
+  preparsed = device;
+  ++theWorld.preparsedHeld;
+  return true;
+}
+
+void freePreparsedData(Preparsed) { --theWorld.preparsedHeld; }
+
+std::uint32_t getCaps(Preparsed preparsed, HIDP_CAPS& caps) {
+  caps = static_cast<sim::Device*>(preparsed)->caps;
+  return sim::statusSuccess;
+}
+
+std::uint32_t getFeatureValueCaps(Preparsed preparsed, HIDP_VALUE_CAPS* caps, std::uint16_t& length) {
+  const sim::Device& device = *static_cast<sim::Device*>(preparsed);
+  if (device.invalidPreparsed) return statusInvalidPreparsedData;
+  const std::size_t total = device.featureValueCaps.size();
+  std::copy_n(device.featureValueCaps.begin(), std::min<std::size_t>(total, length), caps);
+  const bool fits = total <= length;
+  length = static_cast<std::uint16_t>(total);  // the parser reports how many there are
+  return fits ? sim::statusSuccess : sim::statusBufferTooSmall;
+}
+
+bool setFeature(Handle handle, void* report, std::uint32_t length) {
+  return sim::transfer(sim::Op::setFeature, handle, report, length) != nullptr;
+}
+
+bool getFeature(Handle handle, void* report, std::uint32_t length) {
+  return sim::reply(sim::Op::getFeature, handle, report, length, true);
+}
+
+bool setOutputReport(Handle handle, void* report, std::uint32_t length) {
+  return sim::transfer(sim::Op::setOutputReport, handle, report, length) != nullptr;
+}
+
+bool getInputReport(Handle handle, void* report, std::uint32_t length) {
+  return sim::reply(sim::Op::getInputReport, handle, report, length, false);
+}
+
+bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t& done) {
+  done = 0;
+  sim::Device* device = sim::transfer(sim::Op::write, handle, data, length);
+  if (device == nullptr) return false;
+  if (device->writesBeforeFailure == 0) {
+    theWorld.lastError = device->errorCode;
+    return false;
+  }
+  if (device->writesBeforeFailure > 0) --device->writesBeforeFailure;
+  done = device->writeDone.value_or(length);
+  return true;
+}
+
+bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done) {
+  done = 0;
+  theWorld.transfers.push_back({sim::Op::read, handle, {}});
+  sim::Device* device = sim::deviceOf(handle);
+  if (device == nullptr || device->failing.count(sim::Op::read) || device->reads.empty()) {
+    theWorld.lastError = device ? device->errorCode : sim::errorInvalidHandle;
+    return false;
+  }
+  sim::Read next = std::move(device->reads.front());
+  device->reads.pop_front();
+  if (!next.ok) {
+    theWorld.lastError = device->errorCode;
+    return false;
+  }
+  done = static_cast<std::uint32_t>(std::min<std::size_t>(next.bytes.size(), length));
+  std::memcpy(data, next.bytes.data(), done);
+  return true;
+}
+
+std::uint32_t lastError() { return theWorld.lastError; }
+
+}  // namespace zhid::platform

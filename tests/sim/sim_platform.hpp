@@ -1,0 +1,97 @@
+// A simulated platform for the library's logic tests: a test declares devices and
+// faults, the library runs against them, and every call that matters is recorded.
+#pragma once
+
+#include "platform/platform.hpp"
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+using zhid::platform::Handle;
+
+enum class Op { setFeature, getFeature, setOutputReport, getInputReport, write, read };
+
+// One scripted result of a read: the bytes delivered, or a failure.
+struct Read {
+  std::vector<std::uint8_t> bytes;
+  bool ok = true;
+};
+
+struct Device {
+  std::string path;
+  zhid::platform::Attributes attributes;
+  std::vector<std::uint16_t> product;  // raw UTF-16 units, no terminator implied
+  HIDP_CAPS caps{};
+  std::vector<HIDP_VALUE_CAPS> featureValueCaps;
+
+  // Faults of the discovery steps.
+  bool failDetailSize = false;
+  bool failDetailFetch = false;
+  bool failOpen = false;
+  std::set<std::uint32_t> failOpenAccess;  // opens with these access rights fail
+  bool failAttributes = false;
+  bool failPreparsed = false;
+  bool invalidPreparsed = false;
+
+  // Transfers.
+  std::set<Op> failing;
+  std::uint32_t errorCode = 31;              // last error of a failed transfer
+  std::vector<std::uint8_t> featureReply;    // what get-feature writes into the report
+  std::vector<std::uint8_t> inputReply;      // what get-input-report writes
+  std::deque<Read> reads;                    // results of successive reads; empty fails
+  std::optional<std::uint32_t> writeDone;    // the count a write reports, else its length
+  int writesBeforeFailure = -1;              // writes that succeed before all fail; -1: all do
+};
+
+struct Open {
+  Handle handle;
+  std::string path;
+  std::uint32_t access;
+  std::uint32_t flags;
+  bool ok;
+  bool closed;
+};
+
+// A report or frame as the library handed it to the platform (for a get, the request).
+struct Transfer {
+  Op op;
+  Handle handle;
+  std::vector<std::uint8_t> bytes;
+};
+
+struct World {
+  std::vector<Device> devices;  // in index order
+  bool failDeviceSet = false;
+  bool failAllocation = false;
+
+  std::vector<Open> opens;
+  std::vector<Transfer> transfers;
+  int setsOpen = 0;
+  int preparsedHeld = 0;
+  int blocksHeld = 0;
+  int badCloses = 0;  // closes of handles that were not open
+  std::uint32_t lastError = 0;
+
+  int openHandles() const;
+  std::vector<Open> successfulOpens() const;
+  std::vector<Transfer> transfersOf(Op op) const;
+};
+
+World& world();
+void reset();
+
+// A device with the identifiers and report lengths most tests need.
+Device device(std::string path, std::uint16_t vendorID, std::uint16_t productID,
+              std::uint16_t usage = 1, std::uint16_t usagePage = 0xFF00,
+              std::uint16_t featureLength = 8, std::uint16_t inputLength = 9,
+              std::uint16_t outputLength = 9);
+HIDP_VALUE_CAPS valueCap(std::uint8_t reportID);
+std::vector<std::uint16_t> units(const std::string& ascii);
+
+}  // namespace sim

@@ -1,0 +1,90 @@
+// The discovery logic over the real Windows services under Wine. A prefix holds only
+// Wine's own devices, which appear asynchronously, so nothing is assumed about their
+// presence: whatever the walk delivers must agree with what the platform reports.
+#include <zhid/tools.hpp>
+
+#include "discovery/discovery.hpp"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+extern "C" {
+#include <hidsdi.h>
+}
+
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+class Captured {
+ public:
+  Captured() : saved_(std::cout.rdbuf(text_.rdbuf())), flags_(std::cout.flags()) {}
+  ~Captured() {
+    std::cout.rdbuf(saved_);
+    std::cout.flags(flags_);
+  }
+  std::string text() const { return text_.str(); }
+
+ private:
+  std::ostringstream text_;
+  std::streambuf* saved_;
+  std::ios::fmtflags flags_;
+};
+
+TEST(RealPlatform, WalkAgreesWithWhatThePlatformReports) {
+  std::vector<ZHID::ZHidDetail> seen;
+  ZHID::ZHIDTools::enumSystemHid([&seen](ZHID::ZHidDetail d, bool&) { seen.push_back(std::move(d)); });
+
+  for (const ZHID::ZHidDetail& d : seen) {
+    SCOPED_TRACE(d.devicePath);
+    EXPECT_EQ(d.devicePath.rfind("\\\\?\\", 0), 0u);
+    HANDLE h = CreateFileA(d.devicePath.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    HIDD_ATTRIBUTES attributes{};
+    attributes.Size = sizeof attributes;
+    ASSERT_TRUE(HidD_GetAttributes(h, &attributes));
+    EXPECT_EQ(d.vendorID, attributes.VendorID);
+    EXPECT_EQ(d.productID, attributes.ProductID);
+    EXPECT_EQ(d.versionNumber, attributes.VersionNumber);
+
+    WCHAR name[64] = {};
+    HidD_GetProductString(h, name, sizeof name);
+    std::string narrowed;
+    for (WCHAR unit : name) {
+      if (unit == 0) break;
+      narrowed.push_back(static_cast<char>(unit & 0xFF));
+    }
+    EXPECT_EQ(d.deviceName, narrowed);
+
+    PHIDP_PREPARSED_DATA preparsed = nullptr;
+    ASSERT_TRUE(HidD_GetPreparsedData(h, &preparsed));
+    HIDP_CAPS caps{};
+    HidP_GetCaps(preparsed, &caps);
+    EXPECT_EQ(std::memcmp(&d.capAbilities, &caps, sizeof caps), 0);
+    EXPECT_EQ(d.capAbilitiesValue.size(), std::min<std::size_t>(caps.NumberFeatureValueCaps, 10));
+    HidD_FreePreparsedData(preparsed);
+    CloseHandle(h);
+  }
+}
+
+TEST(RealPlatform, MissingPathFailsAtCreateFile) {
+  ZHID::ZHidDetail detail;
+  detail.deviceName = "kept";
+  bool ok = true;
+  std::string printed;
+  {
+    Captured console;
+    ok = zhid::getHidDetail("\\\\?\\hid#vid_0000&pid_0000#none#{4d1e55b2-f16f-11cf-88cb-001111000030}",
+                            detail);
+    printed = console.text();
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(printed, "error : CreateFile \n");
+  EXPECT_EQ(detail.deviceName, "kept");
+}
+
+}  // namespace
