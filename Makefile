@@ -1,0 +1,29 @@
+# Entry points; CMake does the building. Every target first installs what is missing.
+JOBS ?= $(shell nproc)
+BUILDS := native win32 win64
+
+.PHONY: all setup demo test $(BUILDS) $(addprefix test-,$(BUILDS)) clean
+
+all: $(BUILDS)
+
+setup:
+	@bash tools/setup.sh
+
+$(BUILDS): setup
+	@cmake --preset $@ >/dev/null
+	@cmake --build --preset $@ -j $(JOBS)
+
+test-%: %
+	@ctest --preset $* -j $(JOBS)
+
+# Every build's tests; all three run even when one fails, and the result says if any did.
+test: setup
+	@status=0; for b in $(BUILDS); do $(MAKE) --no-print-directory test-$$b || status=1; done; \
+	 if [ $$status = 0 ]; then echo "all builds' tests passed"; else echo "some tests failed"; fi; \
+	 exit $$status
+
+demo: win32
+	@bash tools/demo.sh build/win32
+
+clean:
+	rm -rf build
