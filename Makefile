@@ -13,7 +13,7 @@ $(BUILDS): setup
 	@cmake --preset $@ >/dev/null
 	@cmake --build --preset $@ -j $(JOBS)
 
-test-%: %
+$(addprefix test-,$(BUILDS)): test-%: %
 	@ctest --preset $* -j $(JOBS)
 
 # Every build's tests; all three run even when one fails, and the result says if any did.
