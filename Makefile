@@ -2,7 +2,8 @@
 JOBS ?= $(shell nproc)
 BUILDS := native win32 win64
 
-.PHONY: all setup demo test $(BUILDS) $(addprefix test-,$(BUILDS)) clean
+
+.PHONY: all setup demo test bench $(BUILDS) $(addprefix test-,$(BUILDS)) clean
 
 all: $(BUILDS)
 
@@ -24,6 +25,9 @@ test: setup
 
 demo: win32
 	@bash tools/demo.sh build/win32
+
+bench: native
+	@build/native/bin/zhid_bench
 
 clean:
 	rm -rf build

@@ -61,10 +61,8 @@ bool ZHID_CALL readFeature(ZHidDevice* device, uint8_t* destination, uint32_t* l
   if (device == nullptr) return false;
   ZUSBDevice& usb = *object(device);
   const bool ok = usb.readFeature(destination);
-  if (length != nullptr) {
-    const std::uint32_t f = usb.getDeviceDetail().capAbilities.FeatureReportByteLength;
-    *length = ok ? f - 1 : 0;
-  }
+  if (length != nullptr)
+    *length = ok ? usb.getDeviceDetail().capAbilities.FeatureReportByteLength - 1u : 0u;
   return ok;
 }
 
