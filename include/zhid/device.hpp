@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ZHID {
@@ -52,6 +53,7 @@ class ZHID_API ZUSBDevice {
   bool readDataByPackage(std::uint8_t* destination, std::uint32_t packetSize, std::uint32_t count);
 
  private:
+  bool findAndStart(const std::function<bool(const ZHidDetail&)>& matches);
   std::uint8_t reportId() const;
   void closeHandles();
 

@@ -7,7 +7,7 @@
 #include "platform/platform.hpp"
 
 #include <algorithm>
-#include <cctype>
+#include <functional>
 #include <utility>
 
 namespace ZHID {
@@ -49,22 +49,17 @@ void ZUSBDevice::closeHandles() {
   working = false;
 }
 
-bool ZUSBDevice::initDevice(std::uint16_t vendorID, std::uint16_t productID, std::uint16_t usage,
-                            std::uint16_t usagePage, std::uint16_t featureReportLength) {
+bool ZUSBDevice::findAndStart(const std::function<bool(const ZHidDetail&)>& matches) {
   if (working) {
     zhid::printLine("initDevice : Device正在运行，请先停止Device!");
     return false;
   }
   bool found = false;
   ZHIDTools::enumSystemHid([&](ZHidDetail d, bool& keepGoing) {
-    const HIDP_CAPS& caps = d.capAbilities;
-    if (d.vendorID == vendorID && d.productID == productID && caps.Usage == usage &&
-        caps.UsagePage == usagePage &&
-        (featureReportLength == 0 || featureReportLength == caps.FeatureReportByteLength)) {
-      detail = std::move(d);
-      found = true;
-      keepGoing = false;
-    }
+    if (!matches(d)) return;
+    detail = std::move(d);
+    found = true;
+    keepGoing = false;  // the first match in index order
   });
   if (!found) return false;
   zhid::printLine("Init Device:");
@@ -72,25 +67,20 @@ bool ZUSBDevice::initDevice(std::uint16_t vendorID, std::uint16_t productID, std
   return startDevice();
 }
 
+bool ZUSBDevice::initDevice(std::uint16_t vendorID, std::uint16_t productID, std::uint16_t usage,
+                            std::uint16_t usagePage, std::uint16_t featureReportLength) {
+  return findAndStart([&](const ZHidDetail& d) {
+    const HIDP_CAPS& caps = d.capAbilities;
+    return d.vendorID == vendorID && d.productID == productID && caps.Usage == usage &&
+           caps.UsagePage == usagePage &&
+           (featureReportLength == 0 || featureReportLength == caps.FeatureReportByteLength);
+  });
+}
+
 bool ZUSBDevice::initDevice3(const std::string& path) {
-  if (working) {
-    zhid::printLine("initDevice : Device正在运行，请先停止Device!");
-    return false;
-  }
   // Interface paths are case-insensitive and the setup service may hand out upper case.
   const std::string wanted = asciiLower(path);
-  bool found = false;
-  ZHIDTools::enumSystemHid([&](ZHidDetail d, bool& keepGoing) {
-    if (asciiLower(d.devicePath) == wanted) {
-      detail = std::move(d);
-      found = true;
-      keepGoing = false;
-    }
-  });
-  if (!found) return false;
-  zhid::printLine("Init Device:");
-  printDetail();
-  return startDevice();
+  return findAndStart([&](const ZHidDetail& d) { return asciiLower(d.devicePath) == wanted; });
 }
 
 bool ZUSBDevice::setDeviceDetail(ZHidDetail d) {
