@@ -1,0 +1,181 @@
+// A device removed under an open device object: the read blocked on it returns false,
+// every later transfer fails, and the object still goes away cleanly. Each test puts
+// the "removal" device back, as later programs expect the whole set.
+#include <zhid/zhid.h>
+#include <zhid/zhid.hpp>
+
+#include "console.hpp"
+#include "devices.hpp"
+#include "support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using e2e::Bytes;
+using e2e::Lines;
+using e2e::Pid;
+using ZHID::ZUSBDevice;
+
+constexpr std::uint32_t untouched = 0xDEADBEEF;
+
+class Removal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device_ = e2e::fixtureDevice("removal");
+    ASSERT_NE(device_, nullptr) << "the device set has no removal device: " << zhid_fixture_error();
+    ASSERT_EQ(zhid_fixture_wait_device(device_, e2e::deviceWaitMs), 0) << zhid_fixture_error();
+  }
+
+  // Also after a failed test, so the programs after this one find the whole set.
+  void TearDown() override {
+    if (device_ != nullptr && !present()) reinstall();
+  }
+
+  bool present() const { return !e2e::pathOf("removal").empty(); }
+
+  void remove() { ASSERT_EQ(zhid_fixture_remove_tag("removal", e2e::deviceWaitMs), 0) << zhid_fixture_error(); }
+
+  void reinstall() {
+    ASSERT_EQ(zhid_fixture_install_device(device_, nullptr), 0) << zhid_fixture_error();
+    ASSERT_EQ(zhid_fixture_wait_device(device_, e2e::deviceWaitMs), 0) << zhid_fixture_error();
+  }
+
+  const zhid_fixture_device* device_ = nullptr;
+};
+
+struct BlockedRead {
+  ZUSBDevice* device;
+  HANDLE started;
+  bool ok = true;
+  std::uint32_t count = untouched;
+  Bytes buffer = Bytes(9, 0xEE);
+};
+
+DWORD WINAPI readUntilDone(LPVOID argument) {
+  auto* read = static_cast<BlockedRead*>(argument);
+  SetEvent(read->started);
+  read->ok = read->device->readData(read->buffer.data(), 9, read->count);
+  return 0;
+}
+
+TEST_F(Removal, BlockedReadReturnsFalseAndTheObjectFailsThenClosesCleanly) {
+  auto device = std::make_unique<ZUSBDevice>();
+  {
+    e2e::Capture console;
+    const bool ok = device->initDevice(e2e::vendor, Pid::removal, 1, e2e::vendorPage, 0);
+    console.lines();
+    ASSERT_TRUE(ok);
+  }
+
+  e2e::Capture console;
+  BlockedRead blocked{device.get(), CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  HANDLE thread = CreateThread(nullptr, 0, readUntilDone, &blocked, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(blocked.started, e2e::callBoundMs), WAIT_OBJECT_0);
+  // Lets the read reach the driver; the test holds whether it has or not.
+  Sleep(200);
+  // Nothing was written, so no report can have completed the read.
+  ASSERT_EQ(WaitForSingleObject(thread, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "readData returned with no report";
+
+  remove();
+  const DWORD waited = WaitForSingleObject(thread, e2e::callBoundMs);
+  if (waited != WAIT_OBJECT_0) {
+    std::fprintf(stderr, "FATAL: readData still blocked %lu ms after the removal\n",
+                 static_cast<unsigned long>(e2e::callBoundMs));
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+  }
+  CloseHandle(thread);
+  CloseHandle(blocked.started);
+  EXPECT_FALSE(blocked.ok);
+  EXPECT_EQ(blocked.buffer, Bytes(9, 0xEE));
+
+  // Every transfer on the handles of the removed device fails, and at once.
+  Bytes buffer(64, 0xEE);
+  const std::uint8_t three = 3;
+  std::uint32_t count = 0;
+  bool results[10];
+  e2e::bounded("transfers after the removal", [&] {
+    results[0] = device->sendFeature(buffer.data(), 4);
+    results[1] = device->readFeature(buffer.data());
+    results[2] = device->sendOutputReport(three, buffer.data(), 8);
+    results[3] = device->readInputReport(three, buffer.data(), 64);
+    results[4] = device->writeData(buffer.data(), 9, count);
+    results[5] = device->readData(buffer.data(), 9, count);
+    results[6] = device->writeDataByReportId(buffer.data(), 8, count);
+    results[7] = device->readDataByReportId(buffer.data(), 8, count);
+    results[8] = device->writeDataByPackage(buffer.data(), 8, 8);
+    results[9] = device->readDataByPackage(buffer.data(), 8, 1);
+  });
+  for (int k = 0; k < 10; ++k) EXPECT_FALSE(results[k]) << "transfer " << k << " succeeded";
+  EXPECT_EQ(console.lines(), Lines{});
+
+  e2e::Capture destruction;
+  e2e::bounded("destroying the object", [&] { device.reset(); });
+  EXPECT_EQ(destruction.lines(), Lines{"~USBDevice"});
+
+  // Gone from the walk as well; back after the reinstall.
+  ZUSBDevice again;
+  e2e::Capture find;
+  EXPECT_FALSE(again.initDevice(e2e::vendor, Pid::removal, 1, e2e::vendorPage, 0));
+  EXPECT_EQ(find.lines(), e2e::fullWalkLines());
+  reinstall();
+  e2e::Capture refind;
+  EXPECT_TRUE(again.initDevice(e2e::vendor, Pid::removal, 1, e2e::vendorPage, 0));
+  refind.lines();
+  // The fresh device takes frames behind report 3, its feature capability's and also
+  // its output report's, and loops them back.
+  const Bytes data = e2e::pattern(8, 0x21);
+  Bytes back(12, 0xEE);
+  std::uint32_t written = 0, read = 0;
+  bool ok = false;
+  e2e::Capture traffic;
+  ASSERT_TRUE(again.writeDataByReportId(data.data(), 8, written));
+  e2e::bounded("readData", [&] { ok = again.readData(back.data(), 9, read); });
+  EXPECT_EQ(traffic.lines(), (Lines{"writeDataToHandle:", "readDataFromHandle:"}));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(written, 9u);
+  EXPECT_EQ(read, 9u);
+  EXPECT_EQ(back, e2e::concat(e2e::concat({3}, data), Bytes(3, 0xEE)));
+}
+
+TEST_F(Removal, FlatObjectStoresNoCountsAndAZeroFeatureLengthAfterwards) {
+  ZHidDevice* device;
+  {
+    e2e::Capture console;
+    device = initDevice(e2e::vendor, Pid::removal, 1, e2e::vendorPage);
+    console.lines();
+  }
+  ASSERT_NE(device, nullptr);
+  remove();
+
+  const Bytes report = e2e::concat({3}, e2e::pattern(8, 0x40));
+  Bytes back(16, 0xEE);
+  std::uint32_t length = untouched, written = untouched, read = untouched;
+  bool results[4];
+  e2e::Capture console;
+  e2e::bounded("flat transfers after the removal", [&] {
+    results[0] = readFeature(device, back.data(), &length);
+    results[1] = writeData(device, report.data(), 9, &written);
+    results[2] = readData(device, back.data(), 9, &read);
+    results[3] = sendFeature(device, report.data(), 4);
+  });
+  for (int k = 0; k < 4; ++k) EXPECT_FALSE(results[k]) << "transfer " << k << " succeeded";
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(written, untouched);
+  EXPECT_EQ(read, untouched);
+  bool destroyed = false;
+  e2e::bounded("destroyDevice", [&] { destroyed = destroyDevice(device); });
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(console.lines(), Lines{"~USBDevice"});
+
+  reinstall();
+  EXPECT_TRUE(present());
+}
+
+}  // namespace
