@@ -4,20 +4,13 @@
 #include <zhid/zhid.h>
 #include <zhid/zhid.hpp>
 
-#include "console.hpp"
 #include "devices.hpp"
+#include "support.hpp"
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
-#include <setupapi.h>
-extern "C" {
-#include <hidsdi.h>
-}
-
 #include <cstring>
 #include <functional>
-#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -25,37 +18,9 @@ namespace {
 
 using e2e::Lines;
 using e2e::Pid;
+using e2e::pathOf;
+using e2e::platformPaths;
 using ZHID::ZHidDetail;
-
-// The interface paths in the setup service's index order, straight from the platform.
-std::vector<std::string> platformPaths() {
-  GUID guid;
-  HidD_GetHidGuid(&guid);
-  HDEVINFO set = SetupDiGetClassDevsA(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-  std::vector<std::string> paths;
-  SP_DEVICE_INTERFACE_DATA data{};
-  data.cbSize = sizeof data;
-  for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &guid, i, &data); ++i) {
-    DWORD size = 0;
-    SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &size, nullptr);
-    std::vector<char> buffer(size);
-    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.data());
-    detail->cbSize = sizeof *detail;
-    if (SetupDiGetDeviceInterfaceDetailA(set, &data, detail, size, nullptr, nullptr))
-      paths.push_back(detail->DevicePath);
-  }
-  SetupDiDestroyDeviceInfoList(set);
-  return paths;
-}
-
-std::string pathOf(std::uint16_t productID) {
-  for (const std::string& path : platformPaths()) {
-    char wanted[32];
-    std::snprintf(wanted, sizeof wanted, "vid_7a01&pid_%04x", productID);
-    if (path.find(wanted) != std::string::npos) return path;
-  }
-  return {};
-}
 
 struct Expected {
   const char* tag;
@@ -76,13 +41,13 @@ const Expected standardSet[] = {
 };
 
 TEST(Walk, DeliversEveryOpenableInterfaceInIndexOrderAndSkipsTheUnopenable) {
-  e2e::Console console;
+  e2e::Capture console;
   std::vector<ZHidDetail> seen = e2e::walk();
   const Lines printed = console.lines();
   EXPECT_EQ(printed, Lines{"error : CreateFile "});
 
   std::vector<std::string> expected = platformPaths();
-  const std::string unopenable = pathOf(Pid::unopenable);
+  const std::string unopenable = pathOf("unopenable");
   ASSERT_FALSE(unopenable.empty());
   expected.erase(std::find(expected.begin(), expected.end(), unopenable));
   std::vector<std::string> walked;
@@ -95,7 +60,7 @@ TEST(Walk, DetailsCarryIdentifiersNamesAndCapabilities) {
     SCOPED_TRACE(e.tag);
     const ZHidDetail d = e2e::find(e.productID);
     ASSERT_EQ(d.productID, e.productID);
-    EXPECT_EQ(d.devicePath, pathOf(e.productID));
+    EXPECT_EQ(d.devicePath, pathOf(e.tag));
     EXPECT_EQ(d.versionNumber, e.version);
     if (e.name) {
       EXPECT_EQ(d.deviceName, e.name);
@@ -145,7 +110,7 @@ TEST(Walk, ExceptionsOfTheHostCrossTheDllAndTheWalkStaysUsable) {
                }),
                std::runtime_error);
   EXPECT_EQ(calls, 1);
-  e2e::Console console;
+  e2e::Capture console;
   EXPECT_THROW(ZHID::ZHIDTools::enumSystemHid(nullptr), std::bad_function_call);
   console.lines();
   EXPECT_FALSE(e2e::walk().empty());
@@ -159,7 +124,7 @@ void checkListing(std::ios::fmtflags base) {
   std::memset(records.data(), 0xEE, records.size() * sizeof(ZHidInfo));
   ZHidInfo* list = records.data();
   std::uint16_t count = 0;
-  e2e::Console console;
+  e2e::Capture console;
   ASSERT_TRUE(getSystemHid(&list, static_cast<std::uint16_t>(records.size()), &count));
   const Lines printed = console.lines();
   ASSERT_EQ(count, walked.size());
@@ -211,7 +176,7 @@ TEST(Listing, CapacitySmallerThanFoundCopiesOnlyThatMany) {
   std::memset(records, 0xEE, sizeof records);
   ZHidInfo* list = records;
   std::uint16_t count = 0;
-  e2e::Console console;
+  e2e::Capture console;
   ASSERT_TRUE(getSystemHid(&list, 2, &count));
   console.lines();
   EXPECT_GT(count, 2);
@@ -221,9 +186,9 @@ TEST(Listing, CapacitySmallerThanFoundCopiesOnlyThatMany) {
 }
 
 TEST(Dump, InitDevicePrintsTheWholeBlockAndLeavesTheStreamHexadecimal) {
-  const std::string path = pathOf(Pid::unnumbered);
+  const std::string path = pathOf("unnumbered");
   ZHID::ZUSBDevice device;
-  e2e::Console console;
+  e2e::Capture console;
   ASSERT_TRUE(device.initDevice(e2e::vendor, Pid::unnumbered, 1, e2e::vendorPage, 0));
   EXPECT_EQ(console.lines(), (Lines{"Init Device:",
                                     "",
