@@ -41,7 +41,7 @@ wineserver -p </dev/null >/dev/null 2>&1
 # (ctest does) would wait for them. So they get a log file instead.
 log=$prefix/zhid-fixture-install.log
 status=0
-wine "$bindir/zhid-fixture.exe" install "$devices" --inf "$bindir/zhidvhid.inf" --timeout 20 \
+wine "$bindir/zhid-fixture.exe" install "$devices" --inf "$bindir/zhidvhid.inf" --timeout 60 \
   </dev/null >"$log" 2>&1 || status=$?
 cat "$log"
 if [ $status -ne 0 ]; then
