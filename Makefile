@@ -1,5 +1,6 @@
 # Entry points; CMake does the building. Every target first installs what is missing.
 JOBS ?= $(shell nproc)
+MAKEFLAGS += --no-print-directory
 BUILDS := native win32 win64
 
 
