@@ -3,6 +3,7 @@
 #include <zhid/device.hpp>
 
 #include "console.hpp"
+#include "device/no_throw.hpp"
 #include "platform/platform.hpp"
 
 #include <algorithm>
@@ -17,6 +18,17 @@ namespace pf = zhid::platform;
 namespace {
 
 constexpr std::uint32_t noFrame = std::numeric_limits<std::uint32_t>::max();  // + 1 wraps
+
+// The short last package, zero-filled to a whole frame (at most the staging size).
+bool writeLastFrame(pf::Handle handle, const std::uint8_t* bytes, std::uint32_t count,
+                    std::uint32_t frame) {
+  return zhid::falseOnAllocationFailure([&] {
+    std::vector<std::uint8_t> last(frame);
+    std::memcpy(last.data(), bytes, count);
+    std::uint32_t done = 0;
+    return pf::write(handle, last.data(), frame, done);
+  });
+}
 
 }  // namespace
 
@@ -37,29 +49,34 @@ bool ZUSBDevice::readData(std::uint8_t* destination, std::uint32_t length, std::
 bool ZUSBDevice::writeDataByReportId(const std::uint8_t* data, std::uint32_t length,
                                      std::uint32_t& written) {
   if (!working || length == noFrame) return false;
-  std::vector<std::uint8_t> frame(std::size_t{length} + 1);
-  frame[0] = reportId();
-  if (length != 0) std::memcpy(frame.data() + 1, data, length);
-  const bool ok = pf::write(writeHandle, frame.data(), length + 1, written);
-  if (ok) zhid::printLine("writeDataToHandle:");
-  return ok;
+  return zhid::falseOnAllocationFailure([&] {
+    std::vector<std::uint8_t> frame(std::size_t{length} + 1);
+    frame[0] = reportId();
+    if (length != 0) std::memcpy(frame.data() + 1, data, length);
+    const bool ok = pf::write(writeHandle, frame.data(), length + 1, written);
+    if (ok) zhid::printLine("writeDataToHandle:");
+    return ok;
+  });
 }
 
 bool ZUSBDevice::readDataByReportId(std::uint8_t* destination, std::uint32_t length,
                                     std::uint32_t& read) {
   if (!working || length == noFrame) return false;
-  std::vector<std::uint8_t> frame(std::size_t{length} + 1);
-  frame[0] = reportId();
-  if (!pf::read(readHandle, frame.data(), length + 1, read)) return false;
-  zhid::printLine("readDataFromHandle:");
-  // Bytes the read did not fill arrive as zeros; byte 0 is dropped whatever it holds.
-  if (length != 0) std::memcpy(destination, frame.data() + 1, length);
-  return true;
+  return zhid::falseOnAllocationFailure([&] {
+    std::vector<std::uint8_t> frame(std::size_t{length} + 1);
+    frame[0] = reportId();
+    if (!pf::read(readHandle, frame.data(), length + 1, read)) return false;
+    zhid::printLine("readDataFromHandle:");
+    // Bytes the read did not fill arrive as zeros; byte 0 is dropped whatever it holds.
+    if (length != 0) std::memcpy(destination, frame.data() + 1, length);
+    return true;
+  });
 }
 
 bool ZUSBDevice::writeDataByPackage(const std::uint8_t* data, std::uint32_t total,
                                     std::uint32_t packetSize) {
-  if (packetSize == 0 || packetSize == noFrame) return false;
+  // A frame longer than the staging area is refused before anything is allocated.
+  if (packetSize == 0 || packetSize >= bufferSize) return false;
   const std::uint64_t packets = (std::uint64_t{total} + packetSize - 1) / packetSize;
   if (total + packets > bufferSize) return false;
 
@@ -84,9 +101,7 @@ bool ZUSBDevice::writeDataByPackage(const std::uint8_t* data, std::uint32_t tota
     if (end - p >= frame) {
       ok = pf::write(writeHandle, area + p, frame, done);
     } else {
-      std::vector<std::uint8_t> last(frame);
-      std::memcpy(last.data(), area + p, end - p);
-      ok = pf::write(writeHandle, last.data(), frame, done);
+      ok = writeLastFrame(writeHandle, area + p, end - p, frame);
     }
     if (!ok) return false;
     zhid::printLine("writeDataToHandle:");

@@ -3,6 +3,7 @@
 #include <zhid/tools.hpp>
 
 #include "console.hpp"
+#include "device/no_throw.hpp"
 #include "discovery/discovery.hpp"
 #include "platform/platform.hpp"
 
@@ -69,18 +70,22 @@ bool ZUSBDevice::findAndStart(const std::function<bool(const ZHidDetail&)>& matc
 
 bool ZUSBDevice::initDevice(std::uint16_t vendorID, std::uint16_t productID, std::uint16_t usage,
                             std::uint16_t usagePage, std::uint16_t featureReportLength) {
-  return findAndStart([&](const ZHidDetail& d) {
-    const HIDP_CAPS& caps = d.capAbilities;
-    return d.vendorID == vendorID && d.productID == productID && caps.Usage == usage &&
-           caps.UsagePage == usagePage &&
-           (featureReportLength == 0 || featureReportLength == caps.FeatureReportByteLength);
+  return zhid::falseOnAllocationFailure([&] {
+    return findAndStart([&](const ZHidDetail& d) {
+      const HIDP_CAPS& caps = d.capAbilities;
+      return d.vendorID == vendorID && d.productID == productID && caps.Usage == usage &&
+             caps.UsagePage == usagePage &&
+             (featureReportLength == 0 || featureReportLength == caps.FeatureReportByteLength);
+    });
   });
 }
 
 bool ZUSBDevice::initDevice3(const std::string& path) {
   // Interface paths are case-insensitive and the setup service may hand out upper case.
-  const std::string wanted = asciiLower(path);
-  return findAndStart([&](const ZHidDetail& d) { return asciiLower(d.devicePath) == wanted; });
+  return zhid::falseOnAllocationFailure([&] {
+    const std::string wanted = asciiLower(path);
+    return findAndStart([&](const ZHidDetail& d) { return asciiLower(d.devicePath) == wanted; });
+  });
 }
 
 bool ZUSBDevice::setDeviceDetail(ZHidDetail d) {

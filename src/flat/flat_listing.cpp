@@ -42,6 +42,7 @@ void printListed(const ZHidInfo& info, std::uint32_t number) {
 }  // namespace zhid
 
 extern "C" bool ZHID_CALL getSystemHid(ZHidInfo** list, uint16_t capacity, uint16_t* count) {
+  if (count == nullptr) return false;  // like every null out-pointer: touch nothing
   std::vector<ZHidInfo> found;
   const zhid::WalkEnd end = zhid::walkInterfacePaths([&found](const std::string& path) {
     ZHidInfo info;

@@ -79,7 +79,8 @@ bool reply(Op op, Handle handle, void* report, std::uint32_t length, bool featur
   Device* device = transfer(op, handle, report, length);
   if (device == nullptr) return false;
   const std::vector<std::uint8_t>& answer = feature ? device->featureReply : device->inputReply;
-  std::memcpy(report, answer.data(), std::min<std::size_t>(answer.size(), length));
+  const std::size_t n = std::min<std::size_t>(answer.size(), length);
+  if (n != 0) std::memcpy(report, answer.data(), n);
   return true;
 }
 
@@ -300,7 +301,7 @@ bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done) 
     return false;
   }
   done = static_cast<std::uint32_t>(std::min<std::size_t>(next.bytes.size(), length));
-  std::memcpy(data, next.bytes.data(), done);
+  if (done != 0) std::memcpy(data, next.bytes.data(), done);
   return true;
 }
 
