@@ -20,6 +20,17 @@ constexpr std::uint32_t statusBufferTooSmall = 0xC0110007;
 
 void* const deviceSetToken = reinterpret_cast<void*>(0x5E7);
 
+constexpr std::uint32_t errorInjected = 1117;  // ERROR_IO_DEVICE
+
+// Counts one failable platform call; true when it is the one the test asked to fail.
+bool injected(const char* name) {
+  ++theWorld.calls;
+  if (theWorld.traceCalls) theWorld.callTrace.push_back(name);
+  if (theWorld.calls != theWorld.failCall) return false;
+  theWorld.lastError = errorInjected;
+  return true;
+}
+
 Handle handleFor(std::size_t openIndex) { return reinterpret_cast<Handle>(0x1000 + openIndex); }
 
 bool samePath(const std::string& a, const std::string& b) {
@@ -59,10 +70,23 @@ std::uint32_t requiredDetailSize(const Device& device) {
   return static_cast<std::uint32_t>(pf::detailPathOffset + device.path.size() + 1);
 }
 
+const char* opName(Op op) {
+  switch (op) {
+    case Op::setFeature: return "setFeature";
+    case Op::getFeature: return "getFeature";
+    case Op::setOutputReport: return "setOutputReport";
+    case Op::getInputReport: return "getInputReport";
+    case Op::write: return "write";
+    case Op::read: return "read";
+  }
+  return "?";
+}
+
 // Records a transfer and finds its device, or fails it as the platform would.
 Device* transfer(Op op, Handle handle, const void* bytes, std::uint32_t length) {
   const auto* first = static_cast<const std::uint8_t*>(bytes);
   theWorld.transfers.push_back({op, handle, std::vector<std::uint8_t>(first, first + length)});
+  if (injected(opName(op))) return nullptr;
   Device* device = deviceOf(handle);
   if (device == nullptr) {
     theWorld.lastError = errorInvalidHandle;
@@ -141,18 +165,20 @@ namespace zhid::platform {
 using sim::theWorld;
 
 DeviceSet openHidInterfaces() {
-  if (theWorld.failDeviceSet) return invalidHandle();
+  if (sim::injected("openHidInterfaces") || theWorld.failDeviceSet) return invalidHandle();
   ++theWorld.setsOpen;
   return sim::deviceSetToken;
 }
 
 bool enumInterface(DeviceSet set, std::uint32_t index, InterfaceData& data) {
+  if (sim::injected("enumInterface")) return false;
   if (set != sim::deviceSetToken || index >= theWorld.devices.size()) return false;
   std::memcpy(data.storage, &index, sizeof index);
   return true;
 }
 
 std::uint32_t interfaceDetailSize(DeviceSet set, InterfaceData& data) {
+  if (sim::injected("interfaceDetailSize")) return 0;
   sim::Device* device = sim::interfaceDevice(set, data);
   if (device == nullptr || device->failDetailSize) return 0;
   return sim::requiredDetailSize(*device);
@@ -161,6 +187,7 @@ std::uint32_t interfaceDetailSize(DeviceSet set, InterfaceData& data) {
 std::uint32_t detailHeaderSize() { return sizeof(void*) == 4 ? 5 : 8; }
 
 bool interfaceDetail(DeviceSet set, InterfaceData& data, void* buffer, std::uint32_t size) {
+  if (sim::injected("interfaceDetail")) return false;
   sim::Device* device = sim::interfaceDevice(set, data);
   if (device == nullptr || device->failDetailFetch) return false;
   std::uint32_t sizeField;
@@ -180,7 +207,7 @@ void closeHidInterfaces(DeviceSet set) {
 }
 
 void* allocate(std::size_t size) {
-  if (theWorld.failAllocation) return nullptr;
+  if (sim::injected("allocate") || theWorld.failAllocation) return nullptr;
   ++theWorld.blocksHeld;
   return std::malloc(size);
 }
@@ -198,9 +225,11 @@ Handle open(const std::string& path, std::uint32_t access, std::uint32_t flags) 
     record.ok = !device.failOpen && !device.failOpenAccess.count(access);
     break;
   }
+  const bool injected = sim::injected("open");
+  if (injected) record.ok = false;
   theWorld.opens.push_back(record);
   if (!record.ok) {
-    theWorld.lastError = sim::errorFileNotFound;
+    if (!injected) theWorld.lastError = sim::errorFileNotFound;
     return invalidHandle();
   }
   return record.handle;
@@ -216,6 +245,7 @@ void close(Handle handle) {
 }
 
 bool getAttributes(Handle handle, Attributes& attributes) {
+  if (sim::injected("getAttributes")) return false;
   sim::Device* device = sim::deviceOf(handle);
   if (device == nullptr || device->failAttributes) return false;
   attributes = device->attributes;
@@ -223,6 +253,7 @@ bool getAttributes(Handle handle, Attributes& attributes) {
 }
 
 bool getProductString(Handle handle, void* buffer, std::uint32_t bytes) {
+  if (sim::injected("getProductString")) return false;
   sim::Device* device = sim::deviceOf(handle);
   if (device == nullptr) return false;
   const std::size_t room = bytes / 2;
@@ -233,6 +264,7 @@ bool getProductString(Handle handle, void* buffer, std::uint32_t bytes) {
 }
 
 bool getPreparsedData(Handle handle, Preparsed& preparsed) {
+  if (sim::injected("getPreparsedData")) return false;
   sim::Device* device = sim::deviceOf(handle);
   if (device == nullptr || device->failPreparsed) return false;
   preparsed = device;
@@ -243,13 +275,15 @@ bool getPreparsedData(Handle handle, Preparsed& preparsed) {
 void freePreparsedData(Preparsed) { --theWorld.preparsedHeld; }
 
 std::uint32_t getCaps(Preparsed preparsed, HIDP_CAPS& caps) {
+  if (sim::injected("getCaps")) return statusInvalidPreparsedData;
   caps = static_cast<sim::Device*>(preparsed)->caps;
   return sim::statusSuccess;
 }
 
 std::uint32_t getFeatureValueCaps(Preparsed preparsed, HIDP_VALUE_CAPS* caps, std::uint16_t& length) {
   const sim::Device& device = *static_cast<sim::Device*>(preparsed);
-  if (device.invalidPreparsed) return statusInvalidPreparsedData;
+  if (sim::injected("getFeatureValueCaps") || device.invalidPreparsed)
+    return statusInvalidPreparsedData;
   const std::size_t total = device.featureValueCaps.size();
   std::copy_n(device.featureValueCaps.begin(), std::min<std::size_t>(total, length), caps);
   const bool fits = total <= length;
@@ -289,6 +323,7 @@ bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t&
 bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done) {
   done = 0;
   theWorld.transfers.push_back({sim::Op::read, handle, {}});
+  if (sim::injected("read")) return false;
   sim::Device* device = sim::deviceOf(handle);
   if (device == nullptr || device->failing.count(sim::Op::read) || device->reads.empty()) {
     theWorld.lastError = device ? device->errorCode : sim::errorInvalidHandle;

@@ -78,6 +78,13 @@ struct World {
   int badCloses = 0;  // closes of handles that were not open
   std::uint32_t lastError = 0;
 
+  // Injected failure: the failCall-th failable platform call (1-based) fails as the
+  // platform's would; 0 fails none. Closing and freeing calls cannot fail.
+  std::uint64_t failCall = 0;
+  std::uint64_t calls = 0;
+  bool traceCalls = false;
+  std::vector<std::string> callTrace;  // names of the failable calls, when traced
+
   int openHandles() const;
   std::vector<Open> successfulOpens() const;
   std::vector<Transfer> transfersOf(Op op) const;
