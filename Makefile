@@ -1,10 +1,11 @@
 # Entry points; CMake does the building. Every target first installs what is missing.
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
-BUILDS := native win32 win64
+BUILDS := native native-asan win32 win64
+FUZZ_SECONDS ?= 60
 
 
-.PHONY: all setup demo test bench $(BUILDS) $(addprefix test-,$(BUILDS)) clean
+.PHONY: all setup demo test bench fuzz $(BUILDS) $(addprefix test-,$(BUILDS)) clean
 
 all: $(BUILDS)
 
@@ -29,6 +30,11 @@ demo: win32
 
 bench: native
 	@build/native/bin/zhid_bench
+
+# The fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=600), from the seed corpus into
+# build/fuzz-corpus; findings land in build/fuzz-findings.
+fuzz: native-asan
+	@bash fuzz/run.sh build/native-asan/bin/zhid_fuzz $(FUZZ_SECONDS) $(JOBS)
 
 clean:
 	rm -rf build
