@@ -30,7 +30,7 @@ class ZHID_API ZUSBDevice {
                   std::uint16_t usagePage, std::uint16_t featureReportLength);
   bool initDevice3(const std::string& path);  // paths compare without regard to ASCII case
   bool setDeviceDetail(ZHidDetail detail);
-  ZHidDetail getDeviceDetail() const;
+  ZHidDetail getDeviceDetail() const;  // a copy: like any copy, std::bad_alloc when memory is out
   bool startDevice();
   bool stopDevice();
   bool isWork() const;
