@@ -40,20 +40,28 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
 using WorldChange = std::function<void(sim::World&)>;
 
 // The expected outcome when one call fails: fixed, or that of a clean run on a changed
-// world (a product string fetch that fails is a device without product string).
+// world (a product string fetch that fails is a device without product string), with the
+// failure's own lines after that run's.
 struct Expect {
   std::optional<Outcome> fixed;
   WorldChange like;
+  Lines extra;
 };
 
 Expect fails(bool result, Lines lines = {}, std::vector<std::string> notes = {}) {
-  return {Outcome{result, std::move(lines), std::move(notes)}, {}};
+  return {Outcome{result, std::move(lines), std::move(notes)}, {}, {}};
 }
-Expect like(WorldChange change) { return {std::nullopt, std::move(change)}; }
+Expect like(WorldChange change, Lines extra = {}) { return {std::nullopt, std::move(change), std::move(extra)}; }
 const Expect asClean = like([](sim::World&) {});
 
 void noProduct(sim::World& w) { w.devices[0].product.clear(); }
 void noCaps(sim::World& w) { w.devices[0].caps = HIDP_CAPS{}; }
+WorldChange without(std::size_t device) {
+  return [device](sim::World& w) { w.devices.erase(w.devices.begin() + static_cast<std::ptrdiff_t>(device)); };
+}
+WorldChange on(std::size_t device, void (*change)(sim::Device&)) {
+  return [device, change](sim::World& w) { change(w.devices[device]); };
+}
 
 std::string noteOf(const ZHID::ZHidDetail& d) {
   std::ostringstream out;
@@ -122,7 +130,8 @@ class Sweep : public sim::SimTest {
       auto found = table.find(name);
       ASSERT_NE(found, table.end()) << "no expectation for a failure of " << name;
       const Expect& expect = found->second;
-      const Outcome expected = expect.fixed ? *expect.fixed : run(expect.like, 0, nullptr);
+      Outcome expected = expect.fixed ? *expect.fixed : run(expect.like, 0, nullptr);
+      expected.lines.insert(expected.lines.end(), expect.extra.begin(), expect.extra.end());
       EXPECT_EQ(run({}, k, nullptr), expected) << "with " << name << " failing";
     }
     EXPECT_EQ(names.size(), table.size()) << "the table names calls the operation never makes";
@@ -175,6 +184,48 @@ TEST_F(Sweep, Walk) {
     return any;
   };
   sweep(discoverySteps(false));
+}
+
+// With two devices a failure at the first leaves it out and the walk goes on to the
+// second; a failure at the second comes after the first was delivered.
+TEST_F(Sweep, WalkGoesOnPastEachFailure) {
+  setup_ = [](sim::World& w) {
+    sim::Device a = sim::device("\\\\?\\hid#a", 0x1234, 0x0001);
+    a.product = sim::units("Alpha");
+    sim::Device b = sim::device("\\\\?\\hid#b", 0x1234, 0x0002);
+    b.featureValueCaps = {sim::valueCap(3)};
+    b.product = sim::units("Beta");
+    w.devices = {a, b};
+  };
+  op_ = [this] {
+    ZHID::ZHIDTools::enumSystemHid([&](ZHID::ZHidDetail d, bool&) { note(noteOf(d)); });
+    return true;
+  };
+  const Lines detailError{"error : SetupDiGetDeviceInterfaceDetail"};
+  auto noProductString = [](sim::Device& d) { d.product.clear(); };
+  auto noCapabilities = [](sim::Device& d) { d.caps = HIDP_CAPS{}; };
+  std::map<std::string, Expect> table{
+      {"openHidInterfaces#1", fails(true)},
+      {"enumInterface#1", fails(true)},
+      {"enumInterface#2", like(without(1))},
+      {"enumInterface#3", asClean},
+  };
+  for (int n : {1, 2}) {
+    const std::size_t device = static_cast<std::size_t>(n - 1);
+    const std::string at = "#" + std::to_string(n);
+    table.emplace("interfaceDetailSize" + at, like(without(device), detailError));
+    table.emplace("allocate" + at, like(n == 1 ? WorldChange([](sim::World& w) { w.devices.clear(); })
+                                               : without(1),
+                                        {"memory low!"}));
+    table.emplace("interfaceDetail" + at, like(without(device), detailError));
+    table.emplace("open" + at, like(without(device), {"error : CreateFile "}));
+    table.emplace("getAttributes" + at, like(without(device), {"error : HidD_GetAttributes "}));
+    table.emplace("getProductString" + at, like(on(device, noProductString)));
+    table.emplace("getPreparsedData" + at, like(without(device)));
+    table.emplace("getCaps" + at, like(on(device, noCapabilities)));
+    table.emplace("getFeatureValueCaps" + at, like(without(device)));
+  }
+  sweep(table);
 }
 
 TEST_F(Sweep, Listing) {
