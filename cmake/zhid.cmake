@@ -13,3 +13,18 @@ function(zhid_windows_runtime target)
     target_link_options(${target} PRIVATE -static)
   endif()
 endfunction()
+
+# What ships is optimised and stripped; its debug information is split off into
+# <file>.debug beside it (found through the file's debug link). Tests run the very file
+# that ships.
+function(zhid_strip_shipped target)
+  if(NOT WIN32)
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE -g)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug
+            $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()
