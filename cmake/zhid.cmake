@@ -1,5 +1,12 @@
 # Shared settings of the project's targets.
 
+# The architecture as the version resource and the package name it.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(ZHID_ARCH_TEXT "32-bit")
+else()
+  set(ZHID_ARCH_TEXT "64-bit")
+endif()
+
 function(zhid_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
 endfunction()
