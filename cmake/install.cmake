@@ -43,3 +43,6 @@ if(TARGET zhidvhid)
   install(TARGETS zhidvhid LIBRARY DESTINATION vhid)
   install(FILES ${ZHID_SHIPPED_VHID_FILES} DESTINATION vhid)
 endif()
+
+# The release zip's name, for tools/dist.sh.
+file(WRITE ${package_dir}/dist-name.txt "zhid-${PROJECT_VERSION}-${ZHID_WINEARCH}\n")
