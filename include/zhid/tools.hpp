@@ -33,16 +33,22 @@ class ZHID_API ZHIDTools {
         [](const ZHidDetail& detail, void* context) -> bool {
           Walk& w = *static_cast<Walk*>(context);
           bool keepGoing = true;
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS) || defined(_CPPUNWIND)
           try {
             w.callback(detail, keepGoing);
           } catch (...) {
             w.failure = std::current_exception();
             return false;
           }
+#else  // a host built without exceptions has nothing to carry
+          w.callback(detail, keepGoing);
+#endif
           return keepGoing;
         },
         &walk);
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS) || defined(_CPPUNWIND)
     if (walk.failure) std::rethrow_exception(walk.failure);
+#endif
   }
 
   // The DLL's walk behind enumSystemHid: visit(detail, context) per interface that could
