@@ -5,7 +5,7 @@ BUILDS := native native-asan win32 win64
 FUZZ_SECONDS ?= 60
 
 
-.PHONY: all setup demo test bench fuzz $(BUILDS) $(addprefix test-,$(BUILDS)) clean
+.PHONY: all setup demo test bench dist fuzz $(BUILDS) $(addprefix test-,$(BUILDS)) clean
 
 all: $(BUILDS)
 
@@ -28,6 +28,10 @@ test: setup
 demo: win32
 	@bash tools/demo.sh build/win32
 
+# The release zips of both Windows builds, with their SHA256SUMS, in dist/.
+dist: win32 win64
+	@bash tools/dist.sh dist build/win32 build/win64
+
 bench: native
 	@build/native/bin/zhid_bench
 
@@ -37,4 +41,4 @@ fuzz: native-asan
 	@bash fuzz/run.sh build/native-asan/bin/zhid_fuzz $(FUZZ_SECONDS) $(JOBS)
 
 clean:
-	rm -rf build
+	rm -rf build dist

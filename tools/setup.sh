@@ -7,7 +7,8 @@ packages=(cmake make g++ googletest
           g++-mingw-w64-i686 g++-mingw-w64-x86-64
           gcc-mingw-w64-i686 gcc-mingw-w64-x86-64
           wine wine64 wine32:i386
-          clang libclang-rt-14-dev)  # the sanitizer build and the fuzz target
+          clang lld llvm zip unzip jq python3
+          libclang-rt-14-dev)  # libFuzzer and the sanitizers
 
 missing=()
 for p in "${packages[@]}"; do

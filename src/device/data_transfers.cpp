@@ -2,8 +2,8 @@
 // block, and packages of a fixed payload size behind the report ID.
 #include <zhid/device.hpp>
 
+#include "boundary.hpp"
 #include "console.hpp"
-#include "device/no_throw.hpp"
 #include "platform/platform.hpp"
 
 #include <algorithm>
@@ -18,17 +18,6 @@ namespace pf = zhid::platform;
 namespace {
 
 constexpr std::uint32_t noFrame = std::numeric_limits<std::uint32_t>::max();  // + 1 wraps
-
-// The short last package, zero-filled to a whole frame (at most the staging size).
-bool writeLastFrame(pf::Handle handle, const std::uint8_t* bytes, std::uint32_t count,
-                    std::uint32_t frame) {
-  return zhid::falseOnAllocationFailure([&] {
-    std::vector<std::uint8_t> last(frame);
-    std::memcpy(last.data(), bytes, count);
-    std::uint32_t done = 0;
-    return pf::write(handle, last.data(), frame, done);
-  });
-}
 
 }  // namespace
 
@@ -49,7 +38,7 @@ bool ZUSBDevice::readData(std::uint8_t* destination, std::uint32_t length, std::
 bool ZUSBDevice::writeDataByReportId(const std::uint8_t* data, std::uint32_t length,
                                      std::uint32_t& written) {
   if (!working || length == noFrame) return false;
-  return zhid::falseOnAllocationFailure([&] {
+  return zhid::contained(false, [&] {
     std::vector<std::uint8_t> frame(std::size_t{length} + 1);
     frame[0] = reportId();
     if (length != 0) std::memcpy(frame.data() + 1, data, length);
@@ -62,7 +51,7 @@ bool ZUSBDevice::writeDataByReportId(const std::uint8_t* data, std::uint32_t len
 bool ZUSBDevice::readDataByReportId(std::uint8_t* destination, std::uint32_t length,
                                     std::uint32_t& read) {
   if (!working || length == noFrame) return false;
-  return zhid::falseOnAllocationFailure([&] {
+  return zhid::contained(false, [&] {
     std::vector<std::uint8_t> frame(std::size_t{length} + 1);
     frame[0] = reportId();
     if (!pf::read(readHandle, frame.data(), length + 1, read)) return false;
@@ -101,7 +90,11 @@ bool ZUSBDevice::writeDataByPackage(const std::uint8_t* data, std::uint32_t tota
     if (end - p >= frame) {
       ok = pf::write(writeHandle, area + p, frame, done);
     } else {
-      ok = writeLastFrame(writeHandle, area + p, end - p, frame);
+      ok = zhid::contained(false, [&] {
+        std::vector<std::uint8_t> last(frame);
+        std::memcpy(last.data(), area + p, end - p);
+        return pf::write(writeHandle, last.data(), frame, done);
+      });
     }
     if (!ok) return false;
     zhid::printLine("writeDataToHandle:");
