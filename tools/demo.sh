@@ -6,19 +6,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 bin=$build/bin
-arch=$(sed -n 's/^ZHID_WINEARCH:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)
-if [ -z "$arch" ]; then
-  case $(objdump -f "$bin/zhid.dll" 2>/dev/null | sed -n 's/.*file format //p') in
-    pei-x86-64) arch=win64 ;; *) arch=win32 ;;
-  esac
-fi
 prefix=$build/demo/prefix
-run() { bash "$root/tests/e2e/run.sh" "$prefix" "$arch" "$@" | tr -d '\r'; }
-stop() { WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; }
+vhid=$bin/vhid
+run() { "$vhid" run "$prefix" "$@" | tr -d '\r'; }
+stop() { "$vhid" down "$prefix" >/dev/null 2>&1 || true; }
 trap stop EXIT
 
-echo "== preparing a Wine prefix ($arch) with the demo's virtual HID devices"
-bash "$root/tests/e2e/make-prefix.sh" "$prefix" "$arch" "$bin" "$root/apps/demo-devices.txt" >/dev/null
+echo "== preparing a Wine prefix with the demo's virtual HID devices"
+"$vhid" up "$prefix" "$root/tools/demo-devices.txt"
 
 echo
 echo "== zhid-list: every HID interface through the class interface"
