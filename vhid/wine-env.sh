@@ -12,14 +12,17 @@
 # takes a second or two where a boot takes about ten.
 
 vhid_env() {
-  export WINEPREFIX=$1 WINEARCH=$2 WINEDEBUG=${VHID_WINEDEBUG:--all}
+  local prefix=$1
+  # Wine takes only an absolute prefix path.
+  case $prefix in /*) ;; *) prefix=$PWD/$prefix ;; esac
+  export WINEPREFIX=$prefix WINEARCH=$2 WINEDEBUG=${VHID_WINEDEBUG:--all}
   # Once per process tree, so that nested scripts do not stack the overrides.
   if [ -z "${VHID_OVERRIDES_SET:-}" ]; then
     export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
     export VHID_OVERRIDES_SET=1
   fi
   # The log of Wine's services and device host in this prefix (see vhid_start).
-  export VHID_WINE_LOG=$1/vhid-wine.log
+  export VHID_WINE_LOG=$prefix/vhid-wine.log
   unset DISPLAY WAYLAND_DISPLAY
 }
 
@@ -38,7 +41,10 @@ vhid_boot() {
   if [ -n "${VHID_TEMPLATE:-}" ] && vhid_booted "$VHID_TEMPLATE"; then
     cp -a --reflink=auto "$VHID_TEMPLATE" "$WINEPREFIX"
   else
-    wineboot -i >/dev/null 2>&1
+    if ! wineboot -i >/dev/null 2>&1; then
+      echo "vhid: booting a Wine prefix at $WINEPREFIX failed (WINEARCH=$WINEARCH)" >&2
+      return 1
+    fi
     # Installing while the first boot still runs fails to open the new service.
     wineserver -w
     touch "$WINEPREFIX/.vhid-booted"
