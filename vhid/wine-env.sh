@@ -3,6 +3,7 @@
 # prefix, no display, no Mono or Gecko prompts, Wine quiet unless VHID_WINEDEBUG says
 # otherwise, and the caller's own WINEDLLOVERRIDES kept after ours.
 #   wine-env.sh PREFIX ARCH PROGRAM [ARGS...]   run PROGRAM, booting the prefix first if needed
+#                                               (its wineserver then stays up: see vhid_start)
 #   wine-env.sh PREFIX ARCH --prepare           only boot the prefix
 #   wine-env.sh PREFIX ARCH --stop              end the prefix's wineserver
 #   wine-env.sh PREFIX ARCH --remove            end it and delete the prefix
@@ -57,7 +58,7 @@ vhid_ensure_booted() {
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    vhid_booted "$WINEPREFIX" || vhid_boot
+    vhid_booted "$WINEPREFIX" || vhid_boot 9>&-
   ) 9>"$WINEPREFIX.lock"
 }
 
@@ -66,10 +67,18 @@ vhid_ensure_booted() {
 # they inherit its output and environment and keep them while they run. So a throwaway
 # program starts them, with its output in VHID_WINE_LOG and with Wine's HID errors and the
 # driver's messages switched on there: that log is where a refused device's reason is read.
+# Under the prefix's lock, so that no program of a concurrent caller comes first: services
+# holding a caller's output open would keep a reader of it (ctest) waiting for ever. Nor
+# may they inherit the lock itself.
 vhid_start() {
-  wineserver -p </dev/null >/dev/null 2>&1 || return 0
-  WINEDEBUG="-all,err+hid,warn+debugstr${VHID_WINEDEBUG:+,$VHID_WINEDEBUG}" \
-    wine cmd /c exit </dev/null >>"$VHID_WINE_LOG" 2>&1 || true
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    if wineserver -p </dev/null >/dev/null 2>&1 9>&-; then
+      WINEDEBUG="-all,err+hid,warn+debugstr${VHID_WINEDEBUG:+,$VHID_WINEDEBUG}" \
+        wine cmd /c exit </dev/null >>"$VHID_WINE_LOG" 2>&1 9>&- || true
+    fi
+  ) 9>"$WINEPREFIX.lock"
 }
 
 # Deletes the prefix unless ZHID_KEEP_PREFIXES=1 asks to keep it for a look.
@@ -91,6 +100,6 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     --stop) vhid_stop ;;
     --remove) vhid_remove ;;
     --prepare) vhid_ensure_booted ;;
-    *) vhid_ensure_booted; exec wine "$@" ;;
+    *) vhid_ensure_booted; vhid_start; exec wine "$@" ;;
   esac
 fi

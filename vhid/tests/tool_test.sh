@@ -41,6 +41,9 @@ case $case_name in
     expect "remove" 0 "" "$vhid" remove "$prefix" lamp
     expect "list after remove" 0 "" "$vhid" list "$prefix"
     expect "run after remove" 1 "no lamp" "$vhid" run "$prefix" "$host"
+    expect "add" 0 "lamp: up $(hid_path 7a30 0001)
+1 of 1 devices up" "$vhid" add "$prefix" "$example/lamp.txt"
+    expect "run after add" 0 "$(cat "$example/expected.txt")" "$vhid" run "$prefix" "$host"
     expect "down" 0 "" "$vhid" down "$prefix"
     [ ! -e "$prefix" ] || { echo "FAIL down: $prefix is still there"; failures=$((failures + 1)); }
     ;;
