@@ -379,8 +379,12 @@ static NTSTATUS store_report(struct vdev *dev, IRP *irp, struct report **table, 
         return complete(irp, STATUS_NO_MEMORY, 0);
 
     lock(dev);
-    old = table[packet->reportId];
-    table[packet->reportId] = report;
+    if (dev->removed) { /* its tables are freed */
+        old = report;
+    } else {
+        old = table[packet->reportId];
+        table[packet->reportId] = report;
+    }
     unlock(dev);
     report_free(old);
     if (loopback)
