@@ -34,13 +34,35 @@ vhid_stop() {
   if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
 }
 
+# The platform's DLLs, which are most of a prefix (1.2 of a 64-bit prefix's 1.3 GB): Wine
+# reads them and writes them only when it updates a prefix to another Wine version.
+vhid_shared_dirs=(drive_c/windows/system32 drive_c/windows/syswow64 drive_c/windows/winsxs)
+
+# WINEPREFIX as a copy of VHID_TEMPLATE whose platform DLLs are hard links to the
+# template's, so that several prefixes cost the disk little more than one; every other
+# file, the registry above all, is a copy of its own.
+vhid_copy_template() {
+  local dir
+  if ! cp -al "$VHID_TEMPLATE" "$WINEPREFIX" 2>/dev/null; then
+    rm -rf "$WINEPREFIX"
+    cp -a "$VHID_TEMPLATE" "$WINEPREFIX"
+    return
+  fi
+  local prune=()
+  for dir in "${vhid_shared_dirs[@]}"; do prune+=(-path "$WINEPREFIX/$dir" -prune -o); done
+  find "$WINEPREFIX" "${prune[@]}" -type f -links +1 -print0 |
+    while IFS= read -r -d '' file; do
+      cp -p "$file" "$file.vhid-copy" && mv -f "$file.vhid-copy" "$file"
+    done
+}
+
 # A fresh, booted prefix at WINEPREFIX (whatever was there is ended and deleted).
 vhid_boot() {
   vhid_stop
   rm -rf "$WINEPREFIX"
   mkdir -p "$(dirname "$WINEPREFIX")"
   if [ -n "${VHID_TEMPLATE:-}" ] && vhid_booted "$VHID_TEMPLATE"; then
-    cp -a --reflink=auto "$VHID_TEMPLATE" "$WINEPREFIX"
+    vhid_copy_template
   else
     if ! wineboot -i >/dev/null 2>&1; then
       echo "vhid: booting a Wine prefix at $WINEPREFIX failed (WINEARCH=$WINEARCH)" >&2
