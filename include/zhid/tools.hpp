@@ -4,7 +4,11 @@
 #include <zhid/detail.hpp>
 #include <zhid/export.h>
 
+#include <zhid/errors.h>
+
+#include <cstdint>
 #include <functional>
+#include <string>
 
 namespace ZHID {
 
@@ -17,6 +21,13 @@ class ZHID_API ZHIDTools {
   // Walks every present HID interface. Exceptions of the callback (and the
   // bad_function_call of an empty one) leave the walk; nothing is caught.
   static void enumSystemHid(Callback callback);
+
+  // The calling thread's last error code after a failed call of the library (class or
+  // flat): the platform's code of the failed step, or a ZHID_ERROR_* refusal code.
+  static std::uint32_t lastErrorCode();
+  // Its text, UTF-8: the platform's message (English where the system has it) or the
+  // library's fixed English text; empty when the platform has none for the code.
+  static std::string lastErrorText();
 };
 
 }  // namespace ZHID

@@ -3,6 +3,7 @@
 #include <zhid/device.hpp>
 
 #include "console.hpp"
+#include "errors/last_error.hpp"
 #include "platform/platform.hpp"
 
 #include <algorithm>
@@ -21,14 +22,14 @@ constexpr std::uint32_t noFrame = std::numeric_limits<std::uint32_t>::max();  //
 }  // namespace
 
 bool ZUSBDevice::writeData(const std::uint8_t* data, std::uint32_t length, std::uint32_t& written) {
-  if (!working) return false;
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
   const bool ok = pf::write(writeHandle, data, length, written);
   if (ok) zhid::printLine("writeDataToHandle:");
   return ok;
 }
 
 bool ZUSBDevice::readData(std::uint8_t* destination, std::uint32_t length, std::uint32_t& read) {
-  if (!working) return false;
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
   const bool ok = pf::read(readHandle, destination, length, read);
   if (ok) zhid::printLine("readDataFromHandle:");
   return ok;
@@ -36,7 +37,8 @@ bool ZUSBDevice::readData(std::uint8_t* destination, std::uint32_t length, std::
 
 bool ZUSBDevice::writeDataByReportId(const std::uint8_t* data, std::uint32_t length,
                                      std::uint32_t& written) {
-  if (!working || length == noFrame) return false;
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
+  if (length == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   std::vector<std::uint8_t> frame(std::size_t{length} + 1);
   frame[0] = reportId();
   if (length != 0) std::memcpy(frame.data() + 1, data, length);
@@ -47,7 +49,8 @@ bool ZUSBDevice::writeDataByReportId(const std::uint8_t* data, std::uint32_t len
 
 bool ZUSBDevice::readDataByReportId(std::uint8_t* destination, std::uint32_t length,
                                     std::uint32_t& read) {
-  if (!working || length == noFrame) return false;
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
+  if (length == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   std::vector<std::uint8_t> frame(std::size_t{length} + 1);
   frame[0] = reportId();
   if (!pf::read(readHandle, frame.data(), length + 1, read)) return false;
@@ -59,9 +62,9 @@ bool ZUSBDevice::readDataByReportId(std::uint8_t* destination, std::uint32_t len
 
 bool ZUSBDevice::writeDataByPackage(const std::uint8_t* data, std::uint32_t total,
                                     std::uint32_t packetSize) {
-  if (packetSize == 0 || packetSize == noFrame) return false;
+  if (packetSize == 0 || packetSize == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   const std::uint64_t packets = (std::uint64_t{total} + packetSize - 1) / packetSize;
-  if (total + packets > bufferSize) return false;
+  if (total + packets > bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
 
   // recvBuffer is the packing area: packets back to back, the last possibly short.
   std::uint8_t* area = recvBuffer.data();
@@ -96,9 +99,9 @@ bool ZUSBDevice::writeDataByPackage(const std::uint8_t* data, std::uint32_t tota
 
 bool ZUSBDevice::readDataByPackage(std::uint8_t* destination, std::uint32_t packetSize,
                                    std::uint32_t count) {
-  if (packetSize == 0 || packetSize == noFrame) return false;
+  if (packetSize == 0 || packetSize == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   const std::uint32_t frame = packetSize + 1;
-  if (std::uint64_t{count} * frame > bufferSize) return false;
+  if (std::uint64_t{count} * frame > bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
 
   std::uint8_t* area = recvBuffer.data();
   for (std::uint32_t i = 0; i < count; ++i) {
