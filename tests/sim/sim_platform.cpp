@@ -314,7 +314,9 @@ bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done) 
 std::uint32_t lastError() { return theWorld.lastError; }
 
 std::string errorMessage(std::uint32_t code) {
-  return code == sim::errorWithoutMessage ? std::string() : "platform message " + std::to_string(code);
+  if (code == sim::errorWithoutMessage) return {};
+  if (code == sim::errorWithUtf8Message) return "Ger\xC3\xA4t weg";
+  return "platform message " + std::to_string(code);
 }
 
 }  // namespace zhid::platform

@@ -23,6 +23,7 @@ constexpr std::uint32_t errorInvalidHandle = 6;
 constexpr std::uint32_t errorNotEnoughMemory = 8;
 constexpr std::uint32_t errorInvalidUserBuffer = 1784;
 constexpr std::uint32_t errorWithoutMessage = 0xE0001234;  // errorMessage gives no text
+constexpr std::uint32_t errorWithUtf8Message = 0xE0005678;  // "Ger\xC3\xA4t weg"
 // errorMessage of any other code is "platform message <decimal code>".
 
 // One scripted result of a read: the bytes delivered, or a failure. A timed read sees it
