@@ -2,9 +2,8 @@
 #pragma once
 
 #include <zhid/detail.hpp>
-#include <zhid/export.h>
-
 #include <zhid/errors.h>
+#include <zhid/export.h>
 
 #include <cstdint>
 #include <functional>
