@@ -38,7 +38,11 @@ int ZHID_CALL readDataTimeout(ZHidDevice* device, uint8_t* buffer, uint32_t leng
 uint32_t ZHID_CALL getLastErrorCode(void) { return zhid::lastErrorCode(); }
 
 uint32_t ZHID_CALL getLastErrorText(char* buffer, uint32_t capacity) {
-  const std::string text = zhid::errorText(zhid::lastErrorCode());
+  std::string text;
+  try {
+    text = zhid::errorText(zhid::lastErrorCode());
+  } catch (...) {  // no exception may cross the C interface; no memory gives no text
+  }
   if (buffer != nullptr && capacity != 0) {
     const std::size_t n = fitting(text, capacity);
     std::memcpy(buffer, text.data(), n);
