@@ -4,9 +4,10 @@
  *
  * Device pointers come from initDevice, initDevice2 or initDevice3 and stay valid until
  * destroyDevice; the host owns them. A null device pointer makes any function return
- * false (or null) and touch nothing but the thread's error code (getLastErrorCode). Raw handles come from initDevice4; no function here
- * closes one: the host closes it with CloseHandle. Progress and errors are printed as
- * lines on the library's standard output stream. */
+ * false (or null) and touch nothing but the thread's error code (getLastErrorCode). Raw
+ * handles come from initDevice4; no function here closes one: the host closes it with
+ * CloseHandle. Progress and errors are printed as lines on the library's standard output
+ * stream. */
 #ifndef ZHID_FLAT_H
 #define ZHID_FLAT_H
 
