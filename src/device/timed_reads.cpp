@@ -1,6 +1,7 @@
 // ZUSBDevice: the reads with a timeout, in the framings of the plain reads.
 #include <zhid/device.hpp>
 
+#include "boundary.hpp"
 #include "console.hpp"
 #include "errors/last_error.hpp"
 #include "platform/timed_read.hpp"
@@ -50,13 +51,15 @@ ZReadResult ZUSBDevice::readDataByReportIdTimeout(std::uint8_t* destination, std
                                                   std::uint32_t& read, std::uint32_t timeoutMs) {
   if (!working) return refused(ZHID_ERROR_NOT_RUNNING);
   if (length == noFrame) return refused(ZHID_ERROR_BAD_LENGTH);
-  std::vector<std::uint8_t> frame(std::size_t{length} + 1);
-  frame[0] = reportId();
-  const ZReadResult result = timedRead(readHandle, frame.data(), length + 1, read, timeoutMs);
-  // As the untimed read: zero-filled past the received bytes, byte 0 dropped.
-  if (result == ZReadResult::data && length != 0)
-    std::memcpy(destination, frame.data() + 1, length);
-  return result;
+  return zhid::contained(ZReadResult::failed, [&] {
+    std::vector<std::uint8_t> frame(std::size_t{length} + 1);
+    frame[0] = reportId();
+    const ZReadResult result = timedRead(readHandle, frame.data(), length + 1, read, timeoutMs);
+    // As the untimed read: zero-filled past the received bytes, byte 0 dropped.
+    if (result == ZReadResult::data && length != 0)
+      std::memcpy(destination, frame.data() + 1, length);
+    return result;
+  });
 }
 
 ZReadResult ZUSBDevice::readDataByPackageTimeout(std::uint8_t* destination,

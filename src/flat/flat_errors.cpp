@@ -2,6 +2,7 @@
 #include <zhid/device.hpp>
 #include <zhid/zhid.h>
 
+#include "boundary.hpp"
 #include "errors/last_error.hpp"
 
 #include <algorithm>
@@ -29,8 +30,10 @@ int ZHID_CALL readDataTimeout(ZHidDevice* device, uint8_t* buffer, uint32_t leng
     return ZHID_READ_FAILED;
   }
   std::uint32_t count = 0;
-  const ZHID::ZReadResult result = reinterpret_cast<ZHID::ZUSBDevice*>(device)->readDataTimeout(
-      buffer, length, count, timeoutMs);
+  const ZHID::ZReadResult result = zhid::contained(ZHID::ZReadResult::failed, [&] {
+    return reinterpret_cast<ZHID::ZUSBDevice*>(device)->readDataTimeout(buffer, length, count,
+                                                                        timeoutMs);
+  });
   if (result != ZHID::ZReadResult::failed && read != nullptr) *read = count;
   return static_cast<int>(result);
 }
@@ -38,11 +41,10 @@ int ZHID_CALL readDataTimeout(ZHidDevice* device, uint8_t* buffer, uint32_t leng
 uint32_t ZHID_CALL getLastErrorCode(void) { return zhid::lastErrorCode(); }
 
 uint32_t ZHID_CALL getLastErrorText(char* buffer, uint32_t capacity) {
-  std::string text;
-  try {
-    text = zhid::errorText(zhid::lastErrorCode());
-  } catch (...) {  // no exception may cross the C interface; no memory gives no text
-  }
+  // No memory for the text gives none; the code stays the one asked about.
+  const std::uint32_t code = zhid::lastErrorCode();
+  std::string text = zhid::contained(std::string(), [&] { return zhid::errorText(code); });
+  zhid::setLastError(code);
   if (buffer != nullptr && capacity != 0) {
     const std::size_t n = fitting(text, capacity);
     std::memcpy(buffer, text.data(), n);
