@@ -1,5 +1,7 @@
 #include "sim_platform.hpp"
 
+#include "errors/last_error.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,24 +14,10 @@ namespace {
 
 World theWorld;
 
-constexpr std::uint32_t errorFileNotFound = 2;
-constexpr std::uint32_t errorInvalidHandle = 6;
-constexpr std::uint32_t errorInvalidUserBuffer = 1784;
 constexpr std::uint32_t statusSuccess = 0x00110000;
 constexpr std::uint32_t statusBufferTooSmall = 0xC0110007;
 
 void* const deviceSetToken = reinterpret_cast<void*>(0x5E7);
-
-constexpr std::uint32_t errorInjected = 1117;  // ERROR_IO_DEVICE
-
-// Counts one failable platform call; true when it is the one the test asked to fail.
-bool injected(const char* name) {
-  ++theWorld.calls;
-  if (theWorld.traceCalls) theWorld.callTrace.push_back(name);
-  if (theWorld.calls != theWorld.failCall) return false;
-  theWorld.lastError = errorInjected;
-  return true;
-}
 
 Handle handleFor(std::size_t openIndex) { return reinterpret_cast<Handle>(0x1000 + openIndex); }
 
@@ -46,6 +34,23 @@ Open* openOf(Handle handle) {
   return nullptr;
 }
 
+}  // namespace
+
+// As the platform does: the code is the thread's last error from the failing step on.
+bool fail(std::uint32_t code) {
+  theWorld.lastError = code;
+  zhid::setLastError(code);
+  return false;
+}
+
+bool injected(const char* name) {
+  ++theWorld.calls;
+  if (theWorld.traceCalls) theWorld.callTrace.push_back(name);
+  if (theWorld.calls != theWorld.failCall) return false;
+  fail(errorInjected);
+  return true;
+}
+
 Device* deviceOf(Handle handle) {
   Open* open = openOf(handle);
   if (open == nullptr) return nullptr;
@@ -53,6 +58,8 @@ Device* deviceOf(Handle handle) {
     if (samePath(device.path, open->path)) return &device;
   return nullptr;
 }
+
+namespace {
 
 std::uint32_t indexOf(const pf::InterfaceData& data) {
   std::uint32_t index;
@@ -78,6 +85,7 @@ const char* opName(Op op) {
     case Op::getInputReport: return "getInputReport";
     case Op::write: return "write";
     case Op::read: return "read";
+    case Op::readTimed: return "readTimed";
   }
   return "?";
 }
@@ -89,11 +97,11 @@ Device* transfer(Op op, Handle handle, const void* bytes, std::uint32_t length) 
   if (injected(opName(op))) return nullptr;
   Device* device = deviceOf(handle);
   if (device == nullptr) {
-    theWorld.lastError = errorInvalidHandle;
+    fail(errorInvalidHandle);
     return nullptr;
   }
   if (device->failing.count(op)) {
-    theWorld.lastError = device->errorCode;
+    fail(device->errorCode);
     return nullptr;
   }
   return device;
@@ -189,13 +197,13 @@ std::uint32_t detailHeaderSize() { return sizeof(void*) == 4 ? 5 : 8; }
 bool interfaceDetail(DeviceSet set, InterfaceData& data, void* buffer, std::uint32_t size) {
   if (sim::injected("interfaceDetail")) return false;
   sim::Device* device = sim::interfaceDevice(set, data);
-  if (device == nullptr || device->failDetailFetch) return false;
+  if (device == nullptr) return sim::fail(sim::errorInvalidHandle);
+  if (device->failDetailFetch) return sim::fail(device->errorCode);
   std::uint32_t sizeField;
   std::memcpy(&sizeField, buffer, sizeof sizeField);
   // The real service insists on the fixed part's size and on room for the path.
   if (sizeField != detailHeaderSize() || size < sim::requiredDetailSize(*device)) {
-    theWorld.lastError = sim::errorInvalidUserBuffer;
-    return false;
+    return sim::fail(sim::errorInvalidUserBuffer);
   }
   std::memcpy(static_cast<char*>(buffer) + detailPathOffset, device->path.c_str(),
               device->path.size() + 1);
@@ -207,7 +215,11 @@ void closeHidInterfaces(DeviceSet set) {
 }
 
 void* allocate(std::size_t size) {
-  if (sim::injected("allocate") || theWorld.failAllocation) return nullptr;
+  if (sim::injected("allocate")) return nullptr;
+  if (theWorld.failAllocation) {
+    sim::fail(sim::errorNotEnoughMemory);
+    return nullptr;
+  }
   ++theWorld.blocksHeld;
   return std::malloc(size);
 }
@@ -229,7 +241,7 @@ Handle open(const std::string& path, std::uint32_t access, std::uint32_t flags) 
   if (injected) record.ok = false;
   theWorld.opens.push_back(record);
   if (!record.ok) {
-    if (!injected) theWorld.lastError = sim::errorFileNotFound;
+    if (!injected) sim::fail(sim::errorFileNotFound);
     return invalidHandle();
   }
   return record.handle;
@@ -247,7 +259,8 @@ void close(Handle handle) {
 bool getAttributes(Handle handle, Attributes& attributes) {
   if (sim::injected("getAttributes")) return false;
   sim::Device* device = sim::deviceOf(handle);
-  if (device == nullptr || device->failAttributes) return false;
+  if (device == nullptr) return sim::fail(sim::errorInvalidHandle);
+  if (device->failAttributes) return sim::fail(device->errorCode);
   attributes = device->attributes;
   return true;
 }
@@ -255,7 +268,7 @@ bool getAttributes(Handle handle, Attributes& attributes) {
 bool getProductString(Handle handle, void* buffer, std::uint32_t bytes) {
   if (sim::injected("getProductString")) return false;
   sim::Device* device = sim::deviceOf(handle);
-  if (device == nullptr) return false;
+  if (device == nullptr) return sim::fail(sim::errorInvalidHandle);
   const std::size_t room = bytes / 2;
   std::vector<std::uint16_t> text = device->product;
   if (text.size() < room) text.push_back(0);
@@ -266,7 +279,8 @@ bool getProductString(Handle handle, void* buffer, std::uint32_t bytes) {
 bool getPreparsedData(Handle handle, Preparsed& preparsed) {
   if (sim::injected("getPreparsedData")) return false;
   sim::Device* device = sim::deviceOf(handle);
-  if (device == nullptr || device->failPreparsed) return false;
+  if (device == nullptr) return sim::fail(sim::errorInvalidHandle);
+  if (device->failPreparsed) return sim::fail(device->errorCode);
   preparsed = device;
   ++theWorld.preparsedHeld;
   return true;
@@ -311,10 +325,7 @@ bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t&
   done = 0;
   sim::Device* device = sim::transfer(sim::Op::write, handle, data, length);
   if (device == nullptr) return false;
-  if (device->writesBeforeFailure == 0) {
-    theWorld.lastError = device->errorCode;
-    return false;
-  }
+  if (device->writesBeforeFailure == 0) return sim::fail(device->errorCode);
   if (device->writesBeforeFailure > 0) --device->writesBeforeFailure;
   done = device->writeDone.value_or(length);
   return true;
@@ -325,21 +336,22 @@ bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done) 
   theWorld.transfers.push_back({sim::Op::read, handle, {}});
   if (sim::injected("read")) return false;
   sim::Device* device = sim::deviceOf(handle);
-  if (device == nullptr || device->failing.count(sim::Op::read) || device->reads.empty()) {
-    theWorld.lastError = device ? device->errorCode : sim::errorInvalidHandle;
-    return false;
-  }
+  if (device == nullptr || device->failing.count(sim::Op::read) || device->reads.empty())
+    return sim::fail(device ? device->errorCode : sim::errorInvalidHandle);
   sim::Read next = std::move(device->reads.front());
   device->reads.pop_front();
-  if (!next.ok) {
-    theWorld.lastError = device->errorCode;
-    return false;
-  }
+  if (!next.ok) return sim::fail(device->errorCode);
   done = static_cast<std::uint32_t>(std::min<std::size_t>(next.bytes.size(), length));
   if (done != 0) std::memcpy(data, next.bytes.data(), done);
   return true;
 }
 
 std::uint32_t lastError() { return theWorld.lastError; }
+
+std::string errorMessage(std::uint32_t code) {
+  if (code == sim::errorWithoutMessage) return {};
+  if (code == sim::errorWithUtf8Message) return "Ger\xC3\xA4t weg";
+  return "platform message " + std::to_string(code);
+}
 
 }  // namespace zhid::platform

@@ -414,6 +414,21 @@ TEST_F(TransferSweep, Data) {
            {{"read#1", fails(false, {}, untouched())},
             {"read#2", fails(false, {"readDataFromHandle:"}, untouched())},
             {"read#3", fails(false, {"readDataFromHandle:", "readDataFromHandle:"}, untouched())}});
+  using ZHID::ZReadResult;
+  transfer([&](Bytes& b) { readsFive(); return device_->readDataTimeout(b.data(), 9, count, 50) == ZReadResult::data; },
+           {{"readTimed#1", fails(false, {}, untouched())}});
+  transfer([&](Bytes& b) {
+             readsFive();
+             return device_->readDataByReportIdTimeout(b.data(), 9, count, 50) == ZReadResult::data;
+           },
+           {{"readTimed#1", fails(false, {}, untouched())}});
+  transfer([&](Bytes& b) {
+             readsFive();
+             return device_->readDataByPackageTimeout(b.data(), 4, 3, 50) == ZReadResult::data;
+           },
+           {{"readTimed#1", fails(false, {}, untouched())},
+            {"readTimed#2", fails(false, {"readDataFromHandle:"}, untouched())},
+            {"readTimed#3", fails(false, {"readDataFromHandle:", "readDataFromHandle:"}, untouched())}});
 }
 
 TEST_F(TransferSweep, FlatData) {
