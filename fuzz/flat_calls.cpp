@@ -141,6 +141,37 @@ void raw(Input& in, Held& held) {
   }
 }
 
+// A timed read (the simulated platform plays delays out without waiting), then the
+// thread's error text into a buffer of any capacity.
+void timedAndErrors(Input& in, Held& held) {
+  ZHidDevice* device = pickDevice(in, held);
+  const std::uint32_t length = honestLength(in);
+  Guarded out(length, 0xEE, true);
+  std::uint32_t read = sentinel;
+  const bool nullRead = in.chance(1);
+  const std::uint32_t timeout = in.chance(6) ? in.in<std::uint32_t>(0, 100) : in.length();
+  calling("readDataTimeout(" + std::to_string(length) + ", " + std::to_string(timeout) + ")");
+  const int result = readDataTimeout(device, out.data(), length, nullRead ? nullptr : &read, timeout);
+  out.check();
+  expect(result == ZHID_READ_DATA || result == ZHID_READ_TIMEOUT || result == ZHID_READ_FAILED,
+         "readDataTimeout: an unknown result");
+  if (!nullRead && result == ZHID_READ_FAILED) expect(read == sentinel, "readDataTimeout: a failure stored a count");
+  if (!nullRead && result == ZHID_READ_TIMEOUT) expect(read == 0, "readDataTimeout: a timeout's count not 0");
+  if (!nullRead && result == ZHID_READ_DATA) expect(read <= length, "readDataTimeout: a count beyond the buffer");
+
+  const std::uint32_t capacity = in.chance(6) ? in.in<std::uint32_t>(0, 80) : in.length() % 4097;
+  Guarded text(capacity, 0xEE, in.chance(4));
+  calling("getLastErrorText(" + std::to_string(capacity) + ")");
+  const std::uint32_t full = getLastErrorText(reinterpret_cast<char*>(text.data()), capacity);
+  text.check();
+  if (text.data() != nullptr && capacity != 0) {
+    const std::vector<std::uint8_t> got = text.contents();
+    const auto end = std::find(got.begin(), got.end(), 0);
+    expect(end != got.end(), "getLastErrorText: no terminator within the capacity");
+    expect(static_cast<std::uint32_t>(end - got.begin()) <= full, "getLastErrorText: longer than its length");
+  }
+}
+
 void listing(Input& in) {
   const std::uint16_t capacity = in.chance(6) ? in.in<std::uint16_t>(0, 6) : in.in<std::uint16_t>(0, 0xFFFF);
   const std::size_t held = std::min<std::size_t>(capacity, 8);  // the most the world lists
@@ -160,13 +191,14 @@ void listing(Input& in) {
 }  // namespace
 
 void flatCall(Input& in, Held& held) {
-  switch (in.in<int>(0, 6)) {
+  switch (in.in<int>(0, 7)) {
     case 0: return create(in, held);
     case 1: return destroy(in, held);
     case 2: return features(in, held);
     case 3: return data(in, held);
     case 4: return reports(in, held);
     case 5: return raw(in, held);
+    case 6: return timedAndErrors(in, held);
     default: return listing(in);
   }
 }
