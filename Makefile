@@ -39,7 +39,7 @@ bench: native
 # The fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=600), from the seed corpus into
 # build/fuzz-corpus; findings land in build/fuzz-findings.
 fuzz: native-asan
-	@bash fuzz/run.sh build/native-asan/bin/zhid_fuzz $(FUZZ_SECONDS) $(JOBS)
+	@bash fuzz/run.sh build/native-asan/bin/zhid_fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build dist
