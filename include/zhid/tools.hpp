@@ -1,6 +1,7 @@
 // ZHIDTools: the walk over the machine's HID interfaces.
 #pragma once
 
+#include <zhid/console_sink.h>
 #include <zhid/detail.hpp>
 #include <zhid/export.h>
 
@@ -17,6 +18,11 @@ class ZHID_API ZHIDTools {
   // Walks every present HID interface. Exceptions of the callback (and the
   // bad_function_call of an empty one) leave the walk; nothing is caught.
   static void enumSystemHid(Callback callback);
+
+  // Sends every later console line of the library (both interfaces) to sink instead of
+  // standard output, with context; null restores standard output. Numbers keep the
+  // library's stream base. Takes effect for lines begun after it returns.
+  static void setConsoleSink(ZHidConsoleSink sink, void* context);
 };
 
 }  // namespace ZHID

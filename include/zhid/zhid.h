@@ -10,6 +10,7 @@
 #ifndef ZHID_FLAT_H
 #define ZHID_FLAT_H
 
+#include <zhid/console_sink.h>
 #include <zhid/export.h>
 
 #include <stddef.h>
@@ -95,6 +96,11 @@ ZHID_API bool ZHID_CALL readFeature1(ZHidRawHandle handle, uint8_t *report, uint
  * min(capacity, found) records are copied to *list. With capacity 0 neither list nor *list
  * is read. False only when memory ran out during the walk. */
 ZHID_API bool ZHID_CALL getSystemHid(ZHidInfo **list, uint16_t capacity, uint16_t *count);
+
+/* Sends every later console line of the library (both interfaces) to sink instead of
+ * standard output, with context; null restores standard output. Numbers keep the
+ * library's stream base. See ZHidConsoleSink in <zhid/console_sink.h>. */
+ZHID_API void ZHID_CALL setConsoleSink(ZHidConsoleSink sink, void *context);
 
 #ifdef __cplusplus
 }

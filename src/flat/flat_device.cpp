@@ -24,7 +24,7 @@ ZHidDevice* create(Start start) {
 }
 
 void printErrorCode(const char* label, std::uint32_t code) {
-  zhid::console() << label << code << std::endl;
+  (zhid::Line() << label << code).end();
 }
 
 }  // namespace

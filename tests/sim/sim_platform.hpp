@@ -78,6 +78,11 @@ struct World {
   int badCloses = 0;  // closes of handles that were not open
   std::uint32_t lastError = 0;
 
+  // Standard output: every console write as it came, and whether to keep them (a
+  // benchmark does not, to count only the library's own allocations).
+  std::vector<std::string> consoleWrites;
+  bool keepConsoleWrites = true;
+
   int openHandles() const;
   std::vector<Open> successfulOpens() const;
   std::vector<Transfer> transfersOf(Op op) const;
