@@ -12,26 +12,41 @@ extern "C" {
 #include <hidsdi.h>
 }
 
+#include <cstdio>
 #include <cstring>
+#include <io.h>
 #include <iostream>
 #include <sstream>
 #include <vector>
 
 namespace {
 
+// Captures standard output at the descriptor, where the library's console writes go.
 class Captured {
  public:
-  Captured() : saved_(std::cout.rdbuf(text_.rdbuf())), flags_(std::cout.flags()) {}
-  ~Captured() {
-    std::cout.rdbuf(saved_);
-    std::cout.flags(flags_);
+  Captured() {
+    std::fflush(stdout);
+    file_ = std::tmpfile();
+    saved_ = _dup(1);
+    _dup2(_fileno(file_), 1);
   }
-  std::string text() const { return text_.str(); }
+  ~Captured() {
+    _dup2(saved_, 1);
+    _close(saved_);
+    std::fclose(file_);
+  }
+  // What was written; the temporary file, binary, gives the descriptor its mode.
+  std::string text() {
+    std::fflush(stdout);
+    std::string result;
+    std::rewind(file_);
+    for (int c; (c = std::fgetc(file_)) != EOF;) result.push_back(static_cast<char>(c));
+    return result;
+  }
 
  private:
-  std::ostringstream text_;
-  std::streambuf* saved_;
-  std::ios::fmtflags flags_;
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
 };
 
 TEST(RealPlatform, WalkAgreesWithWhatThePlatformReports) {
