@@ -10,6 +10,10 @@
 #include <functional>
 #include <string>
 
+namespace zhid {
+struct DeviceInternals;
+}  // namespace zhid
+
 namespace ZHID {
 
 // Finds its device by identifiers or by path, opens a send and a receive handle on it
@@ -53,6 +57,8 @@ class ZHID_API ZUSBDevice {
   bool readDataByPackage(std::uint8_t* destination, std::uint32_t packetSize, std::uint32_t count);
 
  private:
+  friend struct zhid::DeviceInternals;  // the flat interface reads the detail in place
+
   bool findAndStart(const std::function<bool(const ZHidDetail&)>& matches);
   std::uint8_t reportId() const;
   void closeHandles();

@@ -224,6 +224,7 @@ bool getAttributes(Handle handle, Attributes& attributes) {
 bool getProductString(Handle handle, void* buffer, std::uint32_t bytes) {
   sim::Device* device = sim::deviceOf(handle);
   if (device == nullptr) return false;
+  theWorld.queried.push_back(device->path);
   const std::size_t room = bytes / 2;
   std::vector<std::uint16_t> text = device->product;
   if (text.size() < room) text.push_back(0);
@@ -233,6 +234,7 @@ bool getProductString(Handle handle, void* buffer, std::uint32_t bytes) {
 
 bool getPreparsedData(Handle handle, Preparsed& preparsed) {
   sim::Device* device = sim::deviceOf(handle);
+  if (device != nullptr) theWorld.queried.push_back(device->path);
   if (device == nullptr || device->failPreparsed) return false;
   preparsed = device;
   ++theWorld.preparsedHeld;

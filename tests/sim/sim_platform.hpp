@@ -72,6 +72,7 @@ struct World {
 
   std::vector<Open> opens;
   std::vector<Transfer> transfers;
+  std::vector<std::string> queried;  // paths whose product string or preparsed data was read
   int setsOpen = 0;
   int preparsedHeld = 0;
   int blocksHeld = 0;
