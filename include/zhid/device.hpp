@@ -49,6 +49,9 @@ class ZHID_API ZUSBDevice {
   bool readInputReport(const std::uint8_t& reportID, std::uint8_t* destination, std::uint32_t length);
 
   // Data transfers through plain writes on the send handle and reads on the receive one.
+  // No transfer allocates memory, except where a frame cannot live in a staging buffer:
+  // the report-ID-framed ones when length + 1 exceeds bufferSize, and writeDataByPackage
+  // for a short last packet when packetSize + 1 does.
   bool writeData(const std::uint8_t* data, std::uint32_t length, std::uint32_t& written);
   bool readData(std::uint8_t* destination, std::uint32_t length, std::uint32_t& read);
   bool writeDataByReportId(const std::uint8_t* data, std::uint32_t length, std::uint32_t& written);

@@ -11,6 +11,14 @@
 namespace pf = zhid::platform;
 using ZHID::ZUSBDevice;
 
+namespace zhid {
+
+struct DeviceInternals {
+  static const ZHID::ZHidDetail& detail(const ZUSBDevice& device) { return device.detail; }
+};
+
+}  // namespace zhid
+
 namespace {
 
 ZUSBDevice* object(ZHidDevice* device) { return reinterpret_cast<ZUSBDevice*>(device); }
@@ -62,7 +70,7 @@ bool ZHID_CALL readFeature(ZHidDevice* device, uint8_t* destination, uint32_t* l
   ZUSBDevice& usb = *object(device);
   const bool ok = usb.readFeature(destination);
   if (length != nullptr)
-    *length = ok ? usb.getDeviceDetail().capAbilities.FeatureReportByteLength - 1u : 0u;
+    *length = ok ? zhid::DeviceInternals::detail(usb).capAbilities.FeatureReportByteLength - 1u : 0u;
   return ok;
 }
 

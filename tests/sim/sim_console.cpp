@@ -9,7 +9,7 @@ namespace zhid::platform {
 
 void writeConsole(const char* bytes, std::size_t length) {
   sim::World& w = sim::world();
-  if (w.keepConsoleWrites) w.consoleWrites.emplace_back(bytes, length);
+  if (w.keepRecords) w.consoleWrites.emplace_back(bytes, length);
   if (std::streambuf* out = std::cout.rdbuf()) out->sputn(bytes, static_cast<std::streamsize>(length));
 }
 

@@ -79,10 +79,11 @@ struct World {
   int badCloses = 0;  // closes of handles that were not open
   std::uint32_t lastError = 0;
 
-  // Standard output: every console write as it came, and whether to keep them (a
-  // benchmark does not, to count only the library's own allocations).
+  // Standard output: every console write as it came.
   std::vector<std::string> consoleWrites;
-  bool keepConsoleWrites = true;
+  // Off: transfers and console writes are not kept, so that counts of allocations
+  // show only the library's own.
+  bool keepRecords = true;
 
   int openHandles() const;
   std::vector<Open> successfulOpens() const;
