@@ -12,6 +12,9 @@ namespace {
 std::size_t allocations = 0;
 }
 
+// The replacements pair malloc with free; GCC cannot see that new is replaced too.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
   ++allocations;
   if (void* p = std::malloc(size ? size : 1)) return p;
