@@ -135,8 +135,8 @@ TEST_F(LargeFrames, AreBuiltAsSmallOnes) {
   const Bytes big(3000, 0x77);
   std::uint32_t written = 0;
   ASSERT_TRUE(device->writeDataByReportId(big.data(), 3000, written));
-  Bytes framed{2};
-  framed.insert(framed.end(), big.begin(), big.end());
+  Bytes framed(3001, 0x77);
+  framed[0] = 2;
   EXPECT_EQ(w.transfers.back().bytes, framed);
 
   ASSERT_TRUE(device->writeDataByPackage(big.data(), 3, 3000));
