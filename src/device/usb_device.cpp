@@ -87,7 +87,8 @@ bool ZUSBDevice::initDevice3(const std::string& path) {
   // Interface paths are case-insensitive and the setup service may hand out upper case.
   const std::string wanted = asciiLower(path);
   auto candidate = [&](const std::string& p, const pf::Attributes&) { return asciiLower(p) == wanted; };
-  return findAndStartDevice(*this, candidate, [&](const ZHidDetail& d) { return asciiLower(d.devicePath) == wanted; });
+  return findAndStartDevice(*this, candidate,
+                            [&](const ZHidDetail& d) { return asciiLower(d.devicePath) == wanted; });
 }
 
 bool ZUSBDevice::setDeviceDetail(ZHidDetail d) {
