@@ -2,13 +2,14 @@
 //
 // Writing a line through the runtime's stream costs one write per character where
 // standard output is a character device (the stream is unbuffered there), each after a
-// console check. So a line goes out here as one write of its whole bytes: on a file or
-// pipe by the runtime's own _write (one WriteFile of its text-mode translation, after
-// the seek of an append-mode descriptor); on a character device it is translated here
-// as _write would, since _write asks for a console before each write: for a console the
-// text-mode bytes are widened by the runtime's mbstowcs (its locale) and written with one
-// WriteConsoleW, as _write does; for any other device (NUL, /dev/null) written with one
-// WriteFile.
+// console check. So a line goes out here as one write of its whole bytes, translated as
+// the runtime's text mode would ("\n" becomes "\r\n"):
+// - on a disk file by the runtime's own _write, which also keeps an append-mode
+//   descriptor's seek to the end;
+// - on a console widened by the runtime's mbstowcs (its locale) and written with one
+//   WriteConsoleW, which is what _write does there, without its console check per write;
+// - on a pipe or another character device (NUL, /dev/null) with one WriteFile.
+// A descriptor in another mode than text or binary (the wide ones) is left to _write.
 #include "platform/console.hpp"
 
 #include <windows.h>
@@ -26,26 +27,40 @@ namespace zhid::platform {
 
 namespace {
 
-// Whether handle is a console. The answer costs a round trip, so the last one is kept
-// for as long as standard output keeps its handle: the handle with the answer in its
-// low bit, which a kernel handle leaves clear.
-class ConsoleCheck {
+enum class Kind : std::uintptr_t { disk = 0, pipe = 1, console = 2, device = 3 };
+
+// What standard output's handle is. Finding out costs round trips, so the last answer is
+// kept for as long as the handle stays: the handle with the kind in its two low bits,
+// which a kernel handle leaves clear.
+class HandleKind {
  public:
-  bool isConsole(HANDLE handle) {
+  Kind of(HANDLE handle) {
     const auto key = reinterpret_cast<std::uintptr_t>(handle);
     const std::uintptr_t seen = last_.load(std::memory_order_acquire);
-    if ((seen & ~std::uintptr_t{1}) == key) return (seen & 1) != 0;
-    DWORD mode;
-    const bool console = GetConsoleMode(handle, &mode) != FALSE;
-    if ((key & 1) == 0) last_.store(key | (console ? 1 : 0), std::memory_order_release);
-    return console;
+    if ((seen & ~std::uintptr_t{3}) == key && seen != noHandle) return static_cast<Kind>(seen & 3);
+    const Kind kind = ask(handle);
+    if ((key & 3) == 0) last_.store(key | static_cast<std::uintptr_t>(kind), std::memory_order_release);
+    return kind;
   }
 
  private:
-  std::atomic<std::uintptr_t> last_{1};  // no handle
+  static constexpr std::uintptr_t noHandle = 3;
+
+  static Kind ask(HANDLE handle) {
+    switch (GetFileType(handle)) {
+      case FILE_TYPE_PIPE: return Kind::pipe;
+      case FILE_TYPE_CHAR: {
+        DWORD mode;
+        return GetConsoleMode(handle, &mode) ? Kind::console : Kind::device;
+      }
+      default: return Kind::disk;  // and what cannot be told: the runtime decides
+    }
+  }
+
+  std::atomic<std::uintptr_t> last_{noHandle};
 };
 
-ConsoleCheck consoleCheck;
+HandleKind handleKind;
 
 // The descriptor's mode without changing it: setting text mode on a text-mode descriptor
 // changes nothing, so only another mode is put back.
@@ -66,6 +81,16 @@ bool writeAll(HANDLE handle, const char* bytes, std::size_t length) {
   return true;
 }
 
+bool writeConsoleAll(HANDLE handle, const wchar_t* text, std::size_t length) {
+  while (length != 0) {
+    DWORD done = 0;
+    if (!WriteConsoleW(handle, text, static_cast<DWORD>(length), &done, nullptr) || done == 0) return false;
+    text += done;
+    length -= done;
+  }
+  return true;
+}
+
 // Text mode's translation: "\n" becomes "\r\n". out has room for 2 * length + 1.
 std::size_t translate(const char* bytes, std::size_t length, char* out) {
   std::size_t n = 0;
@@ -77,18 +102,8 @@ std::size_t translate(const char* bytes, std::size_t length, char* out) {
   return n;
 }
 
-bool writeConsoleAll(HANDLE handle, const wchar_t* text, std::size_t length) {
-  while (length != 0) {
-    DWORD done = 0;
-    if (!WriteConsoleW(handle, text, static_cast<DWORD>(length), &done, nullptr) || done == 0) return false;
-    text += done;
-    length -= done;
-  }
-  return true;
-}
-
-// The text-mode bytes, to a console widened and written at once, else as they are.
-void writeTextMode(int fd, HANDLE handle, bool console, const char* bytes, std::size_t length) {
+// The text-mode bytes, for a console widened, written at once.
+void writeTextMode(int fd, HANDLE handle, Kind kind, const char* bytes, std::size_t length) {
   char room[1024];
   wchar_t wide[1024];
   std::string narrowSpill;
@@ -102,7 +117,7 @@ void writeTextMode(int fd, HANDLE handle, bool console, const char* bytes, std::
     widened = wideSpill.data();
   }
   const std::size_t n = translate(bytes, length, narrow);
-  if (!console) {
+  if (kind != Kind::console) {
     writeAll(handle, narrow, n);
     return;
   }
@@ -119,26 +134,20 @@ void writeTextMode(int fd, HANDLE handle, bool console, const char* bytes, std::
   writeConsoleAll(handle, widened, units);
 }
 
-void writeCharacterDevice(int fd, const char* bytes, std::size_t length) {
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  if (handle == INVALID_HANDLE_VALUE) return;
-  const bool console = consoleCheck.isConsole(handle);
-  switch (modeOf(fd)) {
-    case _O_TEXT: writeTextMode(fd, handle, console, bytes, length); break;
-    case _O_BINARY: writeAll(handle, bytes, length); break;
-    default: _write(fd, bytes, static_cast<unsigned>(length)); break;  // the wide modes
-  }
-}
-
 }  // namespace
 
 void writeConsole(const char* bytes, std::size_t length) {
   const DWORD lastError = GetLastError();
   std::fflush(stdout);  // what the host wrote before comes first
   const int fd = _fileno(stdout);
-  if (fd >= 0) {
-    if (_isatty(fd))
-      writeCharacterDevice(fd, bytes, length);
+  const auto handle = fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
+  if (handle != INVALID_HANDLE_VALUE) {
+    const Kind kind = handleKind.of(handle);
+    const int mode = kind == Kind::disk ? -1 : modeOf(fd);
+    if (mode == _O_TEXT)
+      writeTextMode(fd, handle, kind, bytes, length);
+    else if (mode == _O_BINARY)
+      writeAll(handle, bytes, length);
     else
       _write(fd, bytes, static_cast<unsigned>(length));
   }
