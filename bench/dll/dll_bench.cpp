@@ -306,7 +306,7 @@ int main(int argc, char** argv) {
   // One console line: a refusal that makes no platform call.
   static ZHID::ZUSBDevice running;
   running.initDevice(0x7A01, 0x0001, 1, 0xFF00, 0);
-  const std::string text = "setDeviceDetail : Device正在运行，请先停止Device";
+  const std::string text = "initDevice : Device正在运行，请先停止Device!";
   const std::string crlf = text + "\r\n";
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   ops.push_back({"one console line", 100,
@@ -314,7 +314,7 @@ int main(int argc, char** argv) {
                    DWORD done = 0;
                    WriteFile(out, crlf.data(), static_cast<DWORD>(crlf.size()), &done, nullptr);
                  },
-                 {{"library", [] { running.setDeviceDetail(ZHID::ZHidDetail()); }, {}, {}},
+                 {{"library", [] { running.initDevice(0x7A01, 0x0001, 1, 0xFF00, 0); }, {}, {}},
                   {"stream line (as before)", [=] { std::cout << text << std::endl; }, {}, {}}},
                  {}});
 

@@ -94,9 +94,17 @@ bool writeConsoleAll(HANDLE handle, const wchar_t* text, std::size_t length) {
 // Text mode's translation: "\n" becomes "\r\n". out has room for 2 * length + 1.
 std::size_t translate(const char* bytes, std::size_t length, char* out) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (bytes[i] == '\n') out[n++] = '\r';
-    out[n++] = bytes[i];
+  for (const char* end = bytes + length; bytes != end;) {
+    const auto* newline = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));
+    const std::size_t run = static_cast<std::size_t>((newline ? newline : end) - bytes);
+    std::memcpy(out + n, bytes, run);
+    n += run;
+    bytes += run;
+    if (newline) {
+      out[n++] = '\r';
+      out[n++] = '\n';
+      ++bytes;
+    }
   }
   out[n] = '\0';
   return n;
