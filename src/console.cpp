@@ -47,13 +47,20 @@ SinkSlot theSink;
 void setSink(ZHidConsoleSink sink, void* context) { theSink.set(sink, context); }
 
 Line& Line::operator<<(std::string_view text) {
+  if (cut_) return *this;
   if (spill_.empty() && size_ + text.size() + 2 <= inlineSize) {  // room for "\n" and a terminator
     std::memcpy(inline_ + size_, text.data(), text.size());
     size_ += text.size();
     return *this;
   }
-  if (spill_.empty()) spill_.assign(inline_, size_);
-  spill_.append(text.data(), text.size());
+  try {
+    const std::size_t kept = spill_.empty() ? size_ : spill_.size();
+    spill_.reserve(kept + text.size() + 2);  // end() then appends without reallocating
+    if (spill_.empty()) spill_.assign(inline_, size_);
+    spill_.append(text.data(), text.size());
+  } catch (...) {
+    cut_ = true;
+  }
   return *this;
 }
 
@@ -79,7 +86,8 @@ void Line::end() {
   char* text = inline_;
   std::size_t length = size_;
   if (!spill_.empty()) {
-    spill_.append("\n", 2);  // the line end and a terminator
+    spill_.push_back('\n');  // the line end and a terminator, in the room reserved
+    spill_.push_back('\0');
     text = spill_.data();
     length = spill_.size() - 2;
   } else {

@@ -17,7 +17,8 @@ namespace zhid {
 inline std::ostream& console() { return std::cout; }
 
 // One line built in place: text and numbers (in the stream's current base), then end()
-// hands it on. Lines of usual length need no heap memory.
+// hands it on. Lines of usual length need no heap memory; nothing throws: a long line
+// that cannot get memory is written as far as it got.
 class Line {
  public:
   Line() = default;
@@ -38,7 +39,8 @@ class Line {
   static constexpr std::size_t inlineSize = 512;
   char inline_[inlineSize];
   std::size_t size_ = 0;
-  std::string spill_;  // used once a line outgrows the inline room
+  std::string spill_;  // used once a line outgrows the inline room, 2 bytes to spare
+  bool cut_ = false;   // memory ran out: the rest of the line is dropped
 };
 
 inline void printLine(std::string_view text) { Line().operator<<(text).end(); }

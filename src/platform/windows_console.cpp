@@ -9,7 +9,8 @@
 // - on a console widened by the runtime's mbstowcs (its locale) and written with one
 //   WriteConsoleW, which is what _write does there, without its console check per write;
 // - on a pipe or another character device (NUL, /dev/null) with one WriteFile.
-// A descriptor in another mode than text or binary (the wide ones) is left to _write.
+// A descriptor in another mode than text or binary (the wide ones) is left to _write, and
+// so is a line whose write failed here (the handle's kind is then asked afresh).
 #include "platform/console.hpp"
 
 #include <windows.h>
@@ -58,6 +59,10 @@ class HandleKind {
   }
 
   std::atomic<std::uintptr_t> last_{noHandle};
+
+ public:
+  // After a failed write: the handle's value may have been reused for another kind.
+  void forget() { last_.store(noHandle, std::memory_order_release); }
 };
 
 HandleKind handleKind;
@@ -110,8 +115,9 @@ std::size_t translate(const char* bytes, std::size_t length, char* out) {
   return n;
 }
 
-// The text-mode bytes, for a console widened, written at once.
-void writeTextMode(int fd, HANDLE handle, Kind kind, const char* bytes, std::size_t length) {
+// The text-mode bytes, for a console widened, written at once. False when not written,
+// or when a long line found no memory.
+bool writeTextMode(HANDLE handle, Kind kind, const char* bytes, std::size_t length) {
   char room[1024];
   wchar_t wide[1024];
   std::string narrowSpill;
@@ -119,27 +125,25 @@ void writeTextMode(int fd, HANDLE handle, Kind kind, const char* bytes, std::siz
   char* narrow = room;
   wchar_t* widened = wide;
   if (2 * length + 1 > sizeof room) {
-    narrowSpill.resize(2 * length + 1);
-    wideSpill.resize(2 * length + 1);
+    try {
+      narrowSpill.resize(2 * length + 1);
+      wideSpill.resize(2 * length + 1);
+    } catch (...) {
+      return false;
+    }
     narrow = narrowSpill.data();
     widened = wideSpill.data();
   }
   const std::size_t n = translate(bytes, length, narrow);
-  if (kind != Kind::console) {
-    writeAll(handle, narrow, n);
-    return;
-  }
+  if (kind != Kind::console) return writeAll(handle, narrow, n);
   // A zero byte widens to nothing, as when the runtime writes the bytes one by one.
   std::size_t units = 0;
   for (std::size_t at = 0; at < n; at += std::strlen(narrow + at) + 1) {
     const std::size_t part = std::mbstowcs(widened + units, narrow + at, n + 1 - units);
-    if (part == static_cast<std::size_t>(-1)) {
-      _write(fd, bytes, static_cast<unsigned>(length));  // let the runtime deal with it
-      return;
-    }
+    if (part == static_cast<std::size_t>(-1)) return false;
     units += part;
   }
-  writeConsoleAll(handle, widened, units);
+  return writeConsoleAll(handle, widened, units);
 }
 
 }  // namespace
@@ -152,12 +156,16 @@ void writeConsole(const char* bytes, std::size_t length) {
   if (handle != INVALID_HANDLE_VALUE) {
     const Kind kind = handleKind.of(handle);
     const int mode = kind == Kind::disk ? -1 : modeOf(fd);
+    bool written = false;
     if (mode == _O_TEXT)
-      writeTextMode(fd, handle, kind, bytes, length);
+      written = writeTextMode(handle, kind, bytes, length);
     else if (mode == _O_BINARY)
-      writeAll(handle, bytes, length);
-    else
+      written = writeAll(handle, bytes, length);
+    if (!written) {
+      // Not done here (a disk file, a wide mode, a failure): the runtime's own write.
+      if (mode == _O_TEXT || mode == _O_BINARY) handleKind.forget();
       _write(fd, bytes, static_cast<unsigned>(length));
+    }
   }
   SetLastError(lastError);
 }
