@@ -4,7 +4,7 @@ MAKEFLAGS += --no-print-directory
 BUILDS := native win32 win64
 
 
-.PHONY: all setup demo test bench $(BUILDS) $(addprefix test-,$(BUILDS)) clean
+.PHONY: all setup demo test bench dist $(BUILDS) $(addprefix test-,$(BUILDS)) clean
 
 all: $(BUILDS)
 
@@ -27,6 +27,10 @@ test: setup
 demo: win32
 	@bash tools/demo.sh build/win32
 
+# The release zips of both Windows builds, with their SHA256SUMS, in dist/.
+dist: win32 win64
+	@bash tools/dist.sh dist build/win32 build/win64
+
 # The library's own code over the simulated platform (optimised), then the real DLLs
 # under Wine against virtual devices. ZHID_BENCH_PEER_DIR=DIR adds a peer library's open
 # by identifiers (its windows/hid.c and hidapi/hidapi.h) to the figures.
@@ -42,4 +46,4 @@ bench: setup win32 win64
 	 done
 
 clean:
-	rm -rf build
+	rm -rf build dist

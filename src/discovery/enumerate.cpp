@@ -1,5 +1,6 @@
 #include <zhid/tools.hpp>
 
+#include "boundary.hpp"
 #include "console.hpp"
 #include "discovery/discovery.hpp"
 #include "platform/handles.hpp"
@@ -121,14 +122,17 @@ WalkEnd walkInterfacePaths(const std::function<bool(const std::string& path)>& v
 std::optional<ZHID::ZHidDetail> findDetail(const AttributeTest& candidate,
                                            const std::function<bool(const ZHID::ZHidDetail&)>& matches) {
   std::optional<ZHID::ZHidDetail> found;
-  walkInterfacePaths([&](const std::string& path) {
-    std::optional<InterfaceQuery> query = queryInterface(path, candidate);
-    if (!query) return true;
-    ZHID::ZHidDetail detail;
-    fill(detail, path, *query);
-    if (!matches(detail)) return true;
-    found = std::move(detail);
-    return false;  // the first match in index order
+  // As the class walk: an allocation failure prints "memory low!" and ends it.
+  containedWalk(WalkEnd::outOfMemory, [&] {
+    return walkInterfacePaths([&](const std::string& path) {
+      std::optional<InterfaceQuery> query = queryInterface(path, candidate);
+      if (!query) return true;
+      ZHID::ZHidDetail detail;
+      fill(detail, path, *query);
+      if (!matches(detail)) return true;
+      found = std::move(detail);
+      return false;  // the first match in index order
+    });
   });
   return found;
 }
@@ -137,13 +141,18 @@ std::optional<ZHID::ZHidDetail> findDetail(const AttributeTest& candidate,
 
 namespace ZHID {
 
-void ZHIDTools::enumSystemHid(Callback callback) {
-  zhid::walkInterfacePaths([&callback](const std::string& path) {
-    bool keepGoing = true;
-    ZHidDetail detail;
-    if (zhid::getHidDetail(path, detail)) callback(detail, keepGoing);
-    return keepGoing;
+void ZHIDTools::walkSystemHid(Visit visit, void* context) {
+  zhid::containedWalk(zhid::WalkEnd::outOfMemory, [&] {
+    return zhid::walkInterfacePaths([&](const std::string& path) {
+      ZHidDetail detail;
+      return !zhid::getHidDetail(path, detail) || visit(detail, context);
+    });
   });
 }
+
+// The header's enumSystemHid, emitted and exported here as well for hosts that call it
+// by its exported name.
+[[maybe_unused]] __attribute__((used)) void (*const exportedEnumSystemHid)(ZHIDTools::Callback) =
+    &ZHIDTools::enumSystemHid;
 
 }  // namespace ZHID

@@ -7,10 +7,14 @@
 
 namespace zhid::platform {
 
+// Throws nothing, as the real one: under a test's failing allocation a record is lost.
 void writeConsole(const char* bytes, std::size_t length) {
-  sim::World& w = sim::world();
-  if (w.keepRecords) w.consoleWrites.emplace_back(bytes, length);
-  if (std::streambuf* out = std::cout.rdbuf()) out->sputn(bytes, static_cast<std::streamsize>(length));
+  try {
+    sim::World& w = sim::world();
+    if (w.keepRecords) w.consoleWrites.emplace_back(bytes, length);
+    if (std::streambuf* out = std::cout.rdbuf()) out->sputn(bytes, static_cast<std::streamsize>(length));
+  } catch (...) {
+  }
 }
 
 }  // namespace zhid::platform
