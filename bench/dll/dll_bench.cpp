@@ -309,7 +309,10 @@ int main(int argc, char** argv) {
   const std::string text = "initDevice : Device正在运行，请先停止Device!";
   const std::string crlf = text + "\r\n";
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  ops.push_back({"one console line", 100,
+  // Many lines a round against the noise of a short timing; fewer on a terminal, where
+  // the stream's way costs milliseconds a line.
+  const int lineIterations = label == "terminal" ? 100 : 1000;
+  ops.push_back({"one console line", lineIterations,
                  [=] {
                    DWORD done = 0;
                    WriteFile(out, crlf.data(), static_cast<DWORD>(crlf.size()), &done, nullptr);
