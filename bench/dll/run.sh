@@ -15,9 +15,9 @@ results=$work/results.txt
 mkdir -p "$work"
 : >"$results"
 
-"$root/tests/e2e/make-prefix.sh" "$prefix" "$arch" "$bin" "$root/tests/e2e/devices.txt" >"$work/prefix.log"
-trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null || true' EXIT
-run=("$root/tests/e2e/run.sh" "$prefix" "$arch")
+"$bin/vhid" up "$prefix" "$root/tests/e2e/devices.txt" --timeout 60 >"$work/prefix.log"
+trap '"$bin/vhid" down "$prefix" >/dev/null 2>&1 || true' EXIT
+run=("$bin/vhid" run "$prefix")
 
 measure() {  # SET VID PID
   local program=("${run[@]}" "$bin/zhid_dll_bench.exe" "$results")
@@ -32,8 +32,7 @@ measure() {  # SET VID PID
 }
 
 measure standard 7A01 0001
-"${run[@]}" "$bin/zhid-fixture.exe" install "$here/devices-65.txt" --inf "$bin/zhidvhid.inf" --timeout 120 \
-  </dev/null >"$work/install.log" 2>&1
+"$bin/vhid" add "$prefix" "$here/devices-65.txt" --timeout 120 </dev/null >"$work/install.log" 2>&1
 measure 65 F7A1 0001
 
 echo "zhid.dll ($arch): microseconds per operation, median [25th-75th percentile] of $rounds interleaved rounds;"

@@ -3,6 +3,7 @@
 // presence: whatever the walk delivers must agree with what the platform reports.
 #include <zhid/tools.hpp>
 
+#include "capture.hpp"
 #include "discovery/discovery.hpp"
 
 #include <gtest/gtest.h>
@@ -12,42 +13,12 @@ extern "C" {
 #include <hidsdi.h>
 }
 
-#include <cstdio>
 #include <cstring>
-#include <io.h>
 #include <iostream>
-#include <sstream>
+#include <io.h>
 #include <vector>
 
 namespace {
-
-// Captures standard output at the descriptor, where the library's console writes go.
-class Captured {
- public:
-  Captured() {
-    std::fflush(stdout);
-    file_ = std::tmpfile();
-    saved_ = _dup(1);
-    _dup2(_fileno(file_), 1);
-  }
-  ~Captured() {
-    _dup2(saved_, 1);
-    _close(saved_);
-    std::fclose(file_);
-  }
-  // What was written; the temporary file, binary, gives the descriptor its mode.
-  std::string text() {
-    std::fflush(stdout);
-    std::string result;
-    std::rewind(file_);
-    for (int c; (c = std::fgetc(file_)) != EOF;) result.push_back(static_cast<char>(c));
-    return result;
-  }
-
- private:
-  std::FILE* file_ = nullptr;
-  int saved_ = -1;
-};
 
 TEST(RealPlatform, WalkAgreesWithWhatThePlatformReports) {
   std::vector<ZHID::ZHidDetail> seen;
@@ -89,17 +60,26 @@ TEST(RealPlatform, WalkAgreesWithWhatThePlatformReports) {
 TEST(RealPlatform, MissingPathFailsAtCreateFile) {
   ZHID::ZHidDetail detail;
   detail.deviceName = "kept";
-  bool ok = true;
-  std::string printed;
-  {
-    Captured console;
-    ok = zhid::getHidDetail("\\\\?\\hid#vid_0000&pid_0000#none#{4d1e55b2-f16f-11cf-88cb-001111000030}",
-                            detail);
-    printed = console.text();
-  }
+  zhid_test::StdoutCapture console;
+  const bool ok = zhid::getHidDetail(
+      "\\\\?\\hid#vid_0000&pid_0000#none#{4d1e55b2-f16f-11cf-88cb-001111000030}", detail);
+  EXPECT_EQ(console.lines(), zhid_test::Lines{"error : CreateFile "});
   EXPECT_FALSE(ok);
-  EXPECT_EQ(printed, "error : CreateFile \n");
   EXPECT_EQ(detail.deviceName, "kept");
+}
+
+// The tests' capture takes standard output however it is written: through a C++ stream,
+// stdio, the descriptor, or the Win32 handle (which the C runtime's _dup2 points at it).
+TEST(StdoutCapture, TakesEveryWayOfWritingStandardOutput) {
+  zhid_test::StdoutCapture console;
+  ASSERT_TRUE(console.capturing());
+  std::cout << "stream" << std::endl;
+  std::printf("stdio\n");
+  std::fflush(stdout);
+  _write(1, "descriptor\n", 11);
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "handle\r\n", 8, &written, nullptr);
+  EXPECT_EQ(console.lines(), (zhid_test::Lines{"stream", "stdio", "descriptor", "handle"}));
 }
 
 }  // namespace
