@@ -3,10 +3,13 @@
 
 #include <zhid/console_sink.h>
 #include <zhid/detail.hpp>
+#include <zhid/errors.h>
 #include <zhid/export.h>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <string>
 
 namespace ZHID {
 
@@ -61,6 +64,12 @@ class ZHID_API ZHIDTools {
   // standard output, with context; null restores standard output. Numbers keep the
   // library's stream base. Takes effect for lines begun after it returns.
   static void setConsoleSink(ZHidConsoleSink sink, void* context);
+  // The calling thread's last error code after a failed call of the library (class or
+  // flat): the platform's code of the failed step, or a ZHID_ERROR_* refusal code.
+  static std::uint32_t lastErrorCode();
+  // Its text, UTF-8: the platform's message (English where the system has it) or the
+  // library's fixed English text; empty when the platform has none for the code.
+  static std::string lastErrorText();
 };
 
 }  // namespace ZHID

@@ -4,6 +4,7 @@
 
 #include "boundary.hpp"
 #include "console.hpp"
+#include "errors/last_error.hpp"
 #include "platform/platform.hpp"
 
 #include <algorithm>
@@ -41,14 +42,14 @@ class Frame {
 }  // namespace
 
 bool ZUSBDevice::writeData(const std::uint8_t* data, std::uint32_t length, std::uint32_t& written) {
-  if (!working) return false;
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
   const bool ok = pf::write(writeHandle, data, length, written);
   if (ok) zhid::printLine("writeDataToHandle:");
   return ok;
 }
 
 bool ZUSBDevice::readData(std::uint8_t* destination, std::uint32_t length, std::uint32_t& read) {
-  if (!working) return false;
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
   const bool ok = pf::read(readHandle, destination, length, read);
   if (ok) zhid::printLine("readDataFromHandle:");
   return ok;
@@ -56,7 +57,8 @@ bool ZUSBDevice::readData(std::uint8_t* destination, std::uint32_t length, std::
 
 bool ZUSBDevice::writeDataByReportId(const std::uint8_t* data, std::uint32_t length,
                                      std::uint32_t& written) {
-  if (!working || length == noFrame) return false;
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
+  if (length == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   return zhid::contained(false, [&] {
     Frame frame(sendBuffer, std::size_t{length} + 1);
     frame.data()[0] = reportId();
@@ -69,7 +71,8 @@ bool ZUSBDevice::writeDataByReportId(const std::uint8_t* data, std::uint32_t len
 
 bool ZUSBDevice::readDataByReportId(std::uint8_t* destination, std::uint32_t length,
                                     std::uint32_t& read) {
-  if (!working || length == noFrame) return false;
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
+  if (length == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   return zhid::contained(false, [&] {
     Frame frame(recvBuffer, std::size_t{length} + 1);
     frame.data()[0] = reportId();
@@ -83,9 +86,9 @@ bool ZUSBDevice::readDataByReportId(std::uint8_t* destination, std::uint32_t len
 
 bool ZUSBDevice::writeDataByPackage(const std::uint8_t* data, std::uint32_t total,
                                     std::uint32_t packetSize) {
-  if (packetSize == 0 || packetSize == noFrame) return false;
+  if (packetSize == 0 || packetSize == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   const std::uint64_t packets = (std::uint64_t{total} + packetSize - 1) / packetSize;
-  if (total + packets > bufferSize) return false;
+  if (total + packets > bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
 
   // recvBuffer is the packing area: packets back to back, the last possibly short.
   std::uint8_t* area = recvBuffer.data();
@@ -122,9 +125,9 @@ bool ZUSBDevice::writeDataByPackage(const std::uint8_t* data, std::uint32_t tota
 
 bool ZUSBDevice::readDataByPackage(std::uint8_t* destination, std::uint32_t packetSize,
                                    std::uint32_t count) {
-  if (packetSize == 0 || packetSize == noFrame) return false;
+  if (packetSize == 0 || packetSize == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   const std::uint32_t frame = packetSize + 1;
-  if (std::uint64_t{count} * frame > bufferSize) return false;
+  if (std::uint64_t{count} * frame > bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
 
   std::uint8_t* area = recvBuffer.data();
   for (std::uint32_t i = 0; i < count; ++i) {
