@@ -93,7 +93,8 @@ const char* opName(Op op) {
 // Records a transfer and finds its device, or fails it as the platform would.
 Device* transfer(Op op, Handle handle, const void* bytes, std::uint32_t length) {
   const auto* first = static_cast<const std::uint8_t*>(bytes);
-  theWorld.transfers.push_back({op, handle, std::vector<std::uint8_t>(first, first + length)});
+  if (theWorld.keepRecords)
+    theWorld.transfers.push_back({op, handle, std::vector<std::uint8_t>(first, first + length)});
   if (injected(opName(op))) return nullptr;
   Device* device = deviceOf(handle);
   if (device == nullptr) {
@@ -269,6 +270,7 @@ bool getProductString(Handle handle, void* buffer, std::uint32_t bytes) {
   if (sim::injected("getProductString")) return false;
   sim::Device* device = sim::deviceOf(handle);
   if (device == nullptr) return sim::fail(sim::errorInvalidHandle);
+  if (theWorld.keepRecords) theWorld.queried.push_back(device->path);
   const std::size_t room = bytes / 2;
   std::vector<std::uint16_t> text = device->product;
   if (text.size() < room) text.push_back(0);
@@ -279,6 +281,7 @@ bool getProductString(Handle handle, void* buffer, std::uint32_t bytes) {
 bool getPreparsedData(Handle handle, Preparsed& preparsed) {
   if (sim::injected("getPreparsedData")) return false;
   sim::Device* device = sim::deviceOf(handle);
+  if (device != nullptr && theWorld.keepRecords) theWorld.queried.push_back(device->path);
   if (device == nullptr) return sim::fail(sim::errorInvalidHandle);
   if (device->failPreparsed) return sim::fail(device->errorCode);
   preparsed = device;
@@ -333,7 +336,7 @@ bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t&
 
 bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done) {
   done = 0;
-  theWorld.transfers.push_back({sim::Op::read, handle, {}});
+  if (theWorld.keepRecords) theWorld.transfers.push_back({sim::Op::read, handle, {}});
   if (sim::injected("read")) return false;
   sim::Device* device = sim::deviceOf(handle);
   if (device == nullptr || device->failing.count(sim::Op::read) || device->reads.empty())
