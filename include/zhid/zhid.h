@@ -11,6 +11,7 @@
 #define ZHID_FLAT_H
 
 #include <zhid/export.h>
+#include <zhid/watch_types.h>
 
 #include <stddef.h>
 #include <stdint.h>
@@ -95,6 +96,35 @@ ZHID_API bool ZHID_CALL readFeature1(ZHidRawHandle handle, uint8_t *report, uint
  * min(capacity, found) records are copied to *list. With capacity 0 neither list nor *list
  * is read. False only when memory ran out during the walk. */
 ZHID_API bool ZHID_CALL getSystemHid(ZHidInfo **list, uint16_t capacity, uint16_t *count);
+
+/* Hotplug. A watch, opaque to the host, from watchDevices until unwatchDevices. */
+typedef struct ZHidWatch ZHidWatch;
+
+/* Called on a thread of the library's, one call at a time: event ZHID_WATCH_ARRIVAL with
+ * the interface's record as getSystemHid builds it, or ZHID_WATCH_REMOVAL with the record
+ * its arrival had; path is the whole interface path (info->devicePath may be cut short).
+ * Both are valid during the call only. watch is the watch itself, so that a callback may
+ * end it. A C++ callback that throws ends the watch (see unwatchDevices). */
+typedef void(ZHID_CALL *ZHidWatchCallback)(ZHidWatch *watch, uint32_t event, const ZHidInfo *info,
+                                           const char *path, void *context);
+
+/* Starts reporting the interfaces that pass filter (null: all) as they arrive and leave;
+ * flags: ZHID_WATCH_PRESENT_FIRST. Every arrival after it returns is reported; a removal
+ * is reported only for an interface whose arrival was. Prints nothing of its own (the
+ * walk's lines for an arriving interface that cannot be queried appear as in a walk).
+ * Null for a null callback or an unknown flag, or when the platform gives no
+ * notifications or no thread. */
+ZHID_API ZHidWatch *ZHID_CALL watchDevices(const ZHidWatchFilter *filter, uint32_t flags,
+                                           ZHidWatchCallback callback, void *context);
+/* Ends and releases the watch. From another thread it waits for a callback in progress:
+ * no call comes after it returns. From inside the callback it returns at once and that
+ * call is the last. False for null, and for a watch that its callback ended by throwing
+ * (released all the same). */
+ZHID_API bool ZHID_CALL unwatchDevices(ZHidWatch *watch);
+
+/* Whether the device object is running and its interface has not been reported removed
+ * since it opened. Answered without I/O; false for null. */
+ZHID_API bool ZHID_CALL isDevicePresent(ZHidDevice *device);
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,7 @@
 // check after every test that each handle, set, block and preparsed record was released.
 #pragma once
 
+#include "sim_notifications.hpp"
 #include "sim_platform.hpp"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ class SimTest : public ::testing::Test {
     EXPECT_EQ(w.setsOpen, 0) << "device-information sets left open";
     EXPECT_EQ(w.preparsedHeld, 0) << "preparsed data not freed";
     EXPECT_EQ(w.blocksHeld, 0) << "detail buffers not released";
+    EXPECT_EQ(notificationSourcesOpen(), 0) << "notification sources left open";
   }
 
   // The console lines written since the last call.
