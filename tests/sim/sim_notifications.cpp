@@ -24,7 +24,23 @@ struct Notifications {
   std::vector<Source*> open;
   int opened = 0;
   bool fail = false;
+  // The simulated world is not thread-safe: the source whose thread may use it now.
+  Source* worldHolder = nullptr;
 };
+
+// With the lock held. A listener's thread holds the world from opening its source (a
+// present-first walk) and from taking a notification until it asks for the next one or
+// closes the source; the test's thread touches the world only while the listeners wait.
+void holdWorld(Notifications& s, Source* source) {
+  while (s.worldHolder != nullptr && s.worldHolder != source) s.lock.wait();
+  s.worldHolder = source;
+}
+
+void releaseWorld(Notifications& s, Source* source) {
+  if (s.worldHolder != source) return;
+  s.worldHolder = nullptr;
+  s.lock.notifyAll();
+}
 
 Notifications& state() {
   static Notifications* shared = new Notifications;  // outlives any thread at exit
@@ -38,7 +54,19 @@ void queue(pf::Notification::Kind kind, const std::string& path) {
   s.lock.notifyAll();
 }
 
+Source testThread;  // the token of a HeldWorld
+
 }  // namespace
+
+HeldWorld::HeldWorld() {
+  pf::Locked held(state().lock);
+  holdWorld(state(), &testThread);
+}
+
+HeldWorld::~HeldWorld() {
+  pf::Locked held(state().lock);
+  releaseWorld(state(), &testThread);
+}
 
 void arrive(const std::string& path) { queue(pf::Notification::Kind::arrival, path); }
 void leave(const std::string& path) { queue(pf::Notification::Kind::removal, path); }
@@ -75,6 +103,7 @@ NotificationSource openNotifications() {
   auto* source = new sim::Source;
   s.open.push_back(source);
   ++s.opened;
+  sim::holdWorld(s, source);
   return source;
 }
 
@@ -82,8 +111,10 @@ Notification nextNotification(NotificationSource handle) {
   sim::Notifications& s = sim::state();
   auto* source = static_cast<sim::Source*>(handle);
   Locked held(s.lock);
+  sim::releaseWorld(s, source);
   for (;;) {
     if (!source->queued.empty()) {
+      sim::holdWorld(s, source);
       Notification next = std::move(source->queued.front());
       source->queued.pop_front();
       return next;
@@ -108,6 +139,7 @@ void closeNotifications(NotificationSource handle) {
   auto* source = static_cast<sim::Source*>(handle);
   Locked held(s.lock);
   s.open.erase(std::remove(s.open.begin(), s.open.end(), source), s.open.end());
+  sim::releaseWorld(s, source);
   delete source;
 }
 

@@ -1,5 +1,6 @@
 // The simulated notification source: a test scripts arrivals and removals, and every
-// open source (a watch's, or the device objects' presence listener) queues them.
+// open source (a watch's, or the device objects' presence listener) queues them. The
+// simulated world is used by one listener's thread at a time (see sim_notifications.cpp).
 #pragma once
 
 #include <string>
@@ -17,6 +18,16 @@ int notificationSourcesOpened();
 
 // Makes openNotifications fail (the platform gives none) until the next reset.
 void failNotifications(bool fail = true);
+
+// Holds the simulated world for the test's thread while listeners may be using it: a
+// test that changes the world during a watch does so inside one.
+class HeldWorld {
+ public:
+  HeldWorld();
+  ~HeldWorld();
+  HeldWorld(const HeldWorld&) = delete;
+  HeldWorld& operator=(const HeldWorld&) = delete;
+};
 
 // Forgets the faults and the counts; sources still open stay. sim::reset() calls it.
 void resetNotifications();
