@@ -18,6 +18,9 @@ namespace zhid::platform {
 namespace {
 
 constexpr UINT wakeMessage = WM_APP + 0x21;
+// WM_DEVICECHANGE is sent, so GetMessageW handles it inside and keeps waiting: a posted
+// nudge makes it return to the queued notification.
+constexpr UINT nudgeMessage = WM_APP + 0x22;
 const wchar_t* const className = L"zhid.notifications";
 
 struct Source {
@@ -54,6 +57,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     source->woken = true;
     return 0;
   }
+  if (message == nudgeMessage) return 0;
   if (source != nullptr && message == WM_DEVICECHANGE &&
       (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE)) {
     // Nothing may unwind through the window manager's frames: a notification that
@@ -62,6 +66,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
       queueDeviceChange(*source, wParam, lParam);
     } catch (...) {
     }
+    PostMessageW(window, nudgeMessage, 0, 0);
     return TRUE;
   }
   return DefWindowProcW(window, message, wParam, lParam);
