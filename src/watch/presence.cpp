@@ -56,33 +56,41 @@ bool erase(Registry& r, const void* object) {
 
 }  // namespace
 
+// None of these lets an exception out (no memory for the registry): they run inside
+// startDevice, stopDevice and the destructor.
 void track(const void* object, const std::string& path) {
-  Registry& r = registry();
-  pf::Locked starting(r.lifecycle);
-  if (r.listener == nullptr) r.listener = startListener();
-  erase(r, object);
   try {
+    Registry& r = registry();
+    pf::Locked starting(r.lifecycle);
+    if (r.listener == nullptr) r.listener = startListener();
+    erase(r, object);
     Entry entry{object, path, true};
     pf::Locked held(r.entriesLock);
     r.entries.push_back(std::move(entry));
   } catch (...) {
-    // No memory: the object goes untracked and counts as not present.
+    // The object goes untracked and counts as not present.
   }
 }
 
 void untrack(const void* object) {
-  Registry& r = registry();
-  pf::Locked stopping(r.lifecycle);
-  if (!erase(r, object) || r.listener == nullptr) return;
-  Listener::stop(r.listener);
-  r.listener = nullptr;
+  try {
+    Registry& r = registry();
+    pf::Locked stopping(r.lifecycle);
+    if (!erase(r, object) || r.listener == nullptr) return;
+    Listener::stop(r.listener);
+    r.listener = nullptr;
+  } catch (...) {
+  }
 }
 
 bool present(const void* object) {
-  Registry& r = registry();
-  pf::Locked held(r.entriesLock);
-  for (const Entry& entry : r.entries)
-    if (entry.object == object) return entry.present;
+  try {
+    Registry& r = registry();
+    pf::Locked held(r.entriesLock);
+    for (const Entry& entry : r.entries)
+      if (entry.object == object) return entry.present;
+  } catch (...) {
+  }
   return false;
 }
 
