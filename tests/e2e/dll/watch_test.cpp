@@ -42,6 +42,8 @@ struct Seen {
   std::uint32_t event;
   std::string path;
   std::uint16_t vendorID, productID, versionNumber;
+  std::string name;
+  std::uint16_t usage = 0, usagePage = 0, featureLength = 0;
 };
 
 class Recorder {
@@ -73,7 +75,9 @@ class Recorder {
 
   ZHidWatcher::Callback callback(std::function<void()> also = {}) {
     return [this, also](ZHidWatcher::Event event, const ZHidDetail& d) {
-      add({static_cast<std::uint32_t>(event), d.devicePath, d.vendorID, d.productID, d.versionNumber});
+      add({static_cast<std::uint32_t>(event), d.devicePath, d.vendorID, d.productID, d.versionNumber,
+           d.deviceName, d.capAbilities.Usage, d.capAbilities.UsagePage,
+           d.capAbilities.FeatureReportByteLength});
       if (also) also();
     };
   }
@@ -149,6 +153,10 @@ TEST_F(Watch, ClassWatchReportsTheInstalledDeviceAndItsRemovalAndPresenceEnds) {
   EXPECT_EQ(events[0].vendorID, e2e::vendor);
   EXPECT_EQ(events[0].productID, watchedPid);
   EXPECT_EQ(events[0].versionNumber, 0x0E10);
+  EXPECT_EQ(events[0].name, "zhid watched");
+  EXPECT_EQ(events[0].usage, 1);
+  EXPECT_EQ(events[0].usagePage, e2e::vendorPage);
+  EXPECT_EQ(events[0].featureLength, 5);
 
   ZHID::ZUSBDevice device;
   {
@@ -190,7 +198,8 @@ void ZHID_CALL flatCallback(ZHidWatch* watch, uint32_t event, const ZHidInfo* in
   auto& seen = *static_cast<FlatSeen*>(context);
   if (seen.unwatchInside && seen.records.empty()) seen.unwatched = unwatchDevices(watch);
   seen.records.push_back(*info);
-  seen.recorder.add({event, path, info->vendorID, info->productID, info->versionNumber});
+  seen.recorder.add({event, path, info->vendorID, info->productID, info->versionNumber, info->deviceName,
+                     info->usage, info->usagePage, info->featureReportByteLength});
 }
 
 TEST_F(Watch, FlatWatchPresentFirstRecordsAndPresenceOfAFlatDevice) {
