@@ -6,11 +6,16 @@
  * destroyDevice; the host owns them. A null device pointer makes any function return
  * false (or null) and touch nothing. Raw handles come from initDevice4; no function here
  * closes one: the host closes it with CloseHandle. Progress and errors are printed as
- * lines on the library's standard output stream. */
+ * lines on the library's standard output stream.
+ *
+ * No C++ exception ever leaves a function of this interface: a failure inside (memory
+ * running out included) is the function's failure result, null or false, with the console
+ * line that the function prints for that failure, if any. */
 #ifndef ZHID_FLAT_H
 #define ZHID_FLAT_H
 
 #include <zhid/export.h>
+#include <zhid/version.h>
 #include <zhid/watch_types.h>
 
 #include <stddef.h>
@@ -97,6 +102,10 @@ ZHID_API bool ZHID_CALL readFeature1(ZHidRawHandle handle, uint8_t *report, uint
  * is read. False only when memory ran out during the walk. */
 ZHID_API bool ZHID_CALL getSystemHid(ZHidInfo **list, uint16_t capacity, uint16_t *count);
 
+/* The version of the loaded DLL: its ZHID_VERSION (major * 10000 + minor * 100 + patch)
+ * and its ZHID_VERSION_STRING, to compare with those of the header (zhid/version.h). */
+ZHID_API uint32_t ZHID_CALL getLibraryVersion(void);
+ZHID_API const char *ZHID_CALL getLibraryVersionString(void);
 /* Hotplug. A watch, opaque to the host, from watchDevices until unwatchDevices. */
 typedef struct ZHidWatch ZHidWatch;
 
@@ -104,7 +113,8 @@ typedef struct ZHidWatch ZHidWatch;
  * the interface's record as getSystemHid builds it, or ZHID_WATCH_REMOVAL with the record
  * its arrival had; path is the whole interface path (info->devicePath may be cut short).
  * Both are valid during the call only. watch is the watch itself, so that a callback may
- * end it. A C++ callback that throws ends the watch (see unwatchDevices). */
+ * end it. The callback must not throw: no exception can unwind through the DLL (one that
+ * the library catches all the same ends the watch, see unwatchDevices). */
 typedef void(ZHID_CALL *ZHidWatchCallback)(ZHidWatch *watch, uint32_t event, const ZHidInfo *info,
                                            const char *path, void *context);
 
@@ -118,8 +128,8 @@ ZHID_API ZHidWatch *ZHID_CALL watchDevices(const ZHidWatchFilter *filter, uint32
                                            ZHidWatchCallback callback, void *context);
 /* Ends and releases the watch. From another thread it waits for a callback in progress:
  * no call comes after it returns. From inside the callback it returns at once and that
- * call is the last. False for null, and for a watch that its callback ended by throwing
- * (released all the same). */
+ * call is the last. False for null, and for a watch that ended because an exception left
+ * its callback (released all the same). */
 ZHID_API bool ZHID_CALL unwatchDevices(ZHidWatch *watch);
 
 /* Whether the device object is running and its interface has not been reported removed

@@ -63,7 +63,11 @@ void Listener::finish() {
 }
 
 void Listener::run() {
-  pf::NotificationSource source = pf::openNotifications();
+  pf::NotificationSource source = nullptr;
+  try {
+    source = pf::openNotifications();
+  } catch (...) {  // none, as the contract has it, whatever went wrong
+  }
   {
     pf::Locked held(monitor_);
     source_ = source;

@@ -6,16 +6,19 @@
 
 namespace ZHID {
 
-namespace {
-
-zhid::Listener* listener(void* watch) { return static_cast<zhid::Listener*>(watch); }
-
-}  // namespace
-
-bool ZHidWatcher::start(Delivery deliver, const ZHidWatchFilter& filter, std::uint32_t flags) noexcept {
+bool ZHidWatcher::start(Deliver deliver, Release release, void* context, const ZHidWatchFilter& filter,
+                        std::uint32_t flags) noexcept {
+  std::shared_ptr<void> owned;
   try {
-    zhid::WatchDelivery bridge = [deliver = std::move(deliver)](zhid::WatchEvent event, const ZHidDetail& detail) {
-      return deliver(static_cast<Event>(event), detail);
+    // Released with the last copy of the delivery: when the watch is done with it, or at
+    // once when it does not start. A failed allocation here releases it too.
+    owned = std::shared_ptr<void>(context, release);
+  } catch (...) {
+    return false;
+  }
+  try {
+    zhid::WatchDelivery bridge = [deliver, owned](zhid::WatchEvent event, const ZHidDetail& detail) {
+      return deliver(static_cast<std::uint32_t>(event), detail, owned.get());
     };
     // Published before the first call, so a callback may unwatch through this object.
     return zhid::startWatch(filter, flags, std::move(bridge), [this](zhid::Listener* l) { watch_ = l; }) != nullptr;
@@ -38,6 +41,6 @@ ZHidWatcher& ZHidWatcher::operator=(ZHidWatcher&& other) noexcept {
 
 ZHidWatcher::~ZHidWatcher() { unwatch(); }
 
-void ZHidWatcher::unwatch() noexcept { zhid::stopWatch(listener(std::exchange(watch_, nullptr))); }
+void ZHidWatcher::unwatch() noexcept { zhid::stopWatch(static_cast<zhid::Listener*>(std::exchange(watch_, nullptr))); }
 
 }  // namespace ZHID

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <new>
 #include <vector>
 
 namespace sim {
@@ -100,8 +101,14 @@ NotificationSource openNotifications() {
   sim::Notifications& s = sim::state();
   Locked held(s.lock);
   if (s.fail) return nullptr;
-  auto* source = new sim::Source;
-  s.open.push_back(source);
+  auto* source = new (std::nothrow) sim::Source;
+  if (source == nullptr) return nullptr;
+  try {
+    s.open.push_back(source);
+  } catch (...) {
+    delete source;
+    return nullptr;
+  }
   ++s.opened;
   sim::holdWorld(s, source);
   return source;
