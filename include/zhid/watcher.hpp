@@ -17,8 +17,9 @@ namespace ZHID {
 // Owns one watch: while it lives, its callback is called on a thread of the library's,
 // one call at a time, once per interface that arrives (its detail as the walk builds it)
 // and once per interface that leaves after this watch reported its arrival (the same
-// detail). Movable, not copyable. Prints no console lines of its own; the walk's lines
-// for an arriving interface that cannot be queried appear as in a walk.
+// detail). Movable, not copyable; one thread at a time uses the object, the callback's
+// thread included. Prints no console lines of its own; the walk's lines for an arriving
+// interface that cannot be queried appear as in a walk.
 class ZHID_API ZHidWatcher {
  public:
   enum class Event : std::uint32_t { arrival = ZHID_WATCH_ARRIVAL, removal = ZHID_WATCH_REMOVAL };
