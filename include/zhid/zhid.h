@@ -4,9 +4,10 @@
  *
  * Device pointers come from initDevice, initDevice2 or initDevice3 and stay valid until
  * destroyDevice; the host owns them. A null device pointer makes any function return
- * false (or null) and touch nothing. Raw handles come from initDevice4; no function here
- * closes one: the host closes it with CloseHandle. Progress and errors are printed as
- * lines on the library's standard output stream.
+ * false (or null) and touch nothing but the thread's error code (getLastErrorCode). Raw
+ * handles come from initDevice4; no function here closes one: the host closes it with
+ * CloseHandle. Progress and errors are printed as lines on the library's standard output
+ * stream.
  *
  * No C++ exception ever leaves a function of this interface: a failure inside (memory
  * running out included) is the function's failure result, null or false, with the console
@@ -14,6 +15,7 @@
 #ifndef ZHID_FLAT_H
 #define ZHID_FLAT_H
 
+#include <zhid/errors.h>
 #include <zhid/export.h>
 #include <zhid/version.h>
 #include <zhid/watch_types.h>
@@ -83,6 +85,17 @@ ZHID_API bool ZHID_CALL writeData(ZHidDevice *device, const uint8_t *data, uint3
 ZHID_API bool ZHID_CALL readData(ZHidDevice *device, uint8_t *buffer, uint32_t length,
                                  uint32_t *read);
 
+/* readData with a timeout in milliseconds (0: take only a report already there;
+ * 0xFFFFFFFF: no limit). Returns ZHID_READ_DATA with the count in *read, ZHID_READ_TIMEOUT
+ * when no report came in time (nothing consumed, *read = 0, the device still usable), or
+ * ZHID_READ_FAILED (*read untouched; getLastErrorCode tells why). A report that arrives
+ * as the timeout fires is delivered by this call or by the next read, never lost. */
+#define ZHID_READ_DATA 1
+#define ZHID_READ_TIMEOUT 0
+#define ZHID_READ_FAILED (-1)
+ZHID_API int ZHID_CALL readDataTimeout(ZHidDevice *device, uint8_t *buffer, uint32_t length,
+                                       uint32_t *read, uint32_t timeoutMs);
+
 /* Output and input reports with an explicit report ID. readInputReport delivers the
  * whole input report, report ID first, and needs length to hold it. */
 ZHID_API bool ZHID_CALL sendOutputReport(ZHidDevice *device, uint8_t reportID, const uint8_t *data,
@@ -122,19 +135,29 @@ typedef void(ZHID_CALL *ZHidWatchCallback)(ZHidWatch *watch, uint32_t event, con
  * flags: ZHID_WATCH_PRESENT_FIRST. Every arrival after it returns is reported; a removal
  * is reported only for an interface whose arrival was. Prints nothing of its own (the
  * walk's lines for an arriving interface that cannot be queried appear as in a walk).
- * Null for a null callback or an unknown flag, or when the platform gives no
- * notifications or no thread. */
+ * Null for a null callback (error code ZHID_ERROR_NULL_POINTER) or an unknown flag, or
+ * when the platform gives no notifications or no thread. */
 ZHID_API ZHidWatch *ZHID_CALL watchDevices(const ZHidWatchFilter *filter, uint32_t flags,
                                            ZHidWatchCallback callback, void *context);
 /* Ends and releases the watch. From another thread it waits for a callback in progress:
  * no call comes after it returns. From inside the callback it returns at once and that
- * call is the last. False for null, and for a watch that ended because an exception left
- * its callback (released all the same). */
+ * call is the last. False for null (ZHID_ERROR_NULL_POINTER), and for a watch that ended
+ * because an exception left its callback (released all the same). */
 ZHID_API bool ZHID_CALL unwatchDevices(ZHidWatch *watch);
 
 /* Whether the device object is running and its interface has not been reported removed
- * since it opened. Answered without I/O; false for null. */
+ * since it opened. Answered without I/O; false for null (ZHID_ERROR_NULL_POINTER). */
 ZHID_API bool ZHID_CALL isDevicePresent(ZHidDevice *device);
+
+/* The calling thread's last error after a failed call of the library: the platform's code
+ * of the failed step, or a ZHID_ERROR_* code of errors.h for the library's own refusals
+ * (a null device pointer gives ZHID_ERROR_NULL_POINTER). */
+ZHID_API uint32_t ZHID_CALL getLastErrorCode(void);
+/* Its text in UTF-8 (the platform's message, English where the system has it, or the
+ * library's fixed English text), cut to capacity - 1 bytes on a character boundary and
+ * terminated. Returns the full text's length in bytes without the terminator; with
+ * capacity 0 or a null buffer it writes nothing. */
+ZHID_API uint32_t ZHID_CALL getLastErrorText(char *buffer, uint32_t capacity);
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,7 @@
 #include <zhid/device.hpp>
 #include <zhid/zhid.h>
 
+#include "errors/last_error.hpp"
 #include "watch/listener.hpp"
 #include "watch/watch.hpp"
 
@@ -42,7 +43,10 @@ extern "C" {
 
 ZHidWatch* ZHID_CALL watchDevices(const ZHidWatchFilter* filter, uint32_t flags, ZHidWatchCallback callback,
                                   void* context) {
-  if (callback == nullptr) return nullptr;
+  if (callback == nullptr) {
+    zhid::setLastError(ZHID_ERROR_NULL_POINTER);
+    return nullptr;
+  }
   try {
     auto watch = std::make_unique<ZHidWatch>();
     ZHidWatch* handle = watch.get();
@@ -63,12 +67,13 @@ ZHidWatch* ZHID_CALL watchDevices(const ZHidWatchFilter* filter, uint32_t flags,
       return nullptr;
     return watch.release();
   } catch (...) {
+    zhid::setLastError(ZHID_ERROR_NO_MEMORY);
     return nullptr;
   }
 }
 
 bool ZHID_CALL unwatchDevices(ZHidWatch* watch) {
-  if (watch == nullptr) return false;
+  if (watch == nullptr) return zhid::refuse(ZHID_ERROR_NULL_POINTER);
   zhid::stopWatch(watch->listener);
   const bool thrown = watch->thrown->load();  // after any call in progress
   delete watch;
@@ -76,7 +81,8 @@ bool ZHID_CALL unwatchDevices(ZHidWatch* watch) {
 }
 
 bool ZHID_CALL isDevicePresent(ZHidDevice* device) {
-  return device != nullptr && reinterpret_cast<const ZHID::ZUSBDevice*>(device)->isPresent();
+  if (device == nullptr) return zhid::refuse(ZHID_ERROR_NULL_POINTER);
+  return reinterpret_cast<const ZHID::ZUSBDevice*>(device)->isPresent();
 }
 
 }  // extern "C"

@@ -457,8 +457,12 @@ TEST_F(Watch, FlatRefusals) {
   EXPECT_EQ(watchDevices(nullptr, 0x80, flatCallback, &seen), nullptr);
   sim::failNotifications();
   EXPECT_EQ(watchDevices(nullptr, 0, flatCallback, &seen), nullptr);
+  EXPECT_EQ(watchDevices(nullptr, 0, nullptr, &seen), nullptr);
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_NULL_POINTER);
   EXPECT_FALSE(unwatchDevices(nullptr));
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_NULL_POINTER);
   EXPECT_FALSE(isDevicePresent(nullptr));
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_NULL_POINTER);
   EXPECT_EQ(seen.size(), 0u);
 }
 
