@@ -3,6 +3,7 @@
 #include <zhid/tools.hpp>
 
 #include "console.hpp"
+#include "discovery/device_info.hpp"
 #include "discovery/discovery.hpp"
 #include "platform/platform.hpp"
 
@@ -39,7 +40,10 @@ ZUSBDevice::~ZUSBDevice() {
   closeHandles();
 }
 
-std::uint8_t ZUSBDevice::reportId() const { return zhid::reportIdOf(detail); }
+std::uint8_t ZUSBDevice::reportId() const {
+  // Devices whose feature reports carry only buttons number them all the same.
+  return detail.capAbilitiesValue.empty() ? featureButtonReportId : zhid::reportIdOf(detail);
+}
 
 void ZUSBDevice::closeHandles() {
   if (writeHandle != pf::invalidHandle()) pf::close(writeHandle);
@@ -55,16 +59,32 @@ bool ZUSBDevice::findAndStart(const std::function<bool(const ZHidDetail&)>& matc
     return false;
   }
   bool found = false;
+  ZHidDetail match;
   ZHIDTools::enumSystemHid([&](ZHidDetail d, bool& keepGoing) {
     if (!matches(d)) return;
-    detail = std::move(d);
+    match = std::move(d);
     found = true;
     keepGoing = false;  // the first match in index order
   });
   if (!found) return false;
+  return adoptAndStart(std::move(match));
+}
+
+bool ZUSBDevice::adoptAndStart(ZHidDetail found) {
+  detail = std::move(found);
   zhid::printLine("Init Device:");
   printDetail();
   return startDevice();
+}
+
+bool ZUSBDevice::openPath(const std::string& path) {
+  if (working) {
+    zhid::printLine("initDevice : Device正在运行，请先停止Device!");
+    return false;
+  }
+  ZHidDetail found;
+  if (!zhid::getHidDetail(path, found)) return false;
+  return adoptAndStart(std::move(found));
 }
 
 bool ZUSBDevice::initDevice(std::uint16_t vendorID, std::uint16_t productID, std::uint16_t usage,
@@ -89,6 +109,7 @@ bool ZUSBDevice::setDeviceDetail(ZHidDetail d) {
     return false;
   }
   detail = std::move(d);
+  featureButtonReportId = 0;
   return true;
 }
 
@@ -97,6 +118,7 @@ ZHidDetail ZUSBDevice::getDeviceDetail() const { return detail; }
 bool ZUSBDevice::startDevice() {
   if (working) return false;
   closeHandles();  // a send handle left by an earlier half-failed start
+  featureButtonReportId = 0;
   writeHandle = pf::open(detail.devicePath, pf::accessSend, pf::flagsNormal);
   if (writeHandle == pf::invalidHandle()) {
     zhid::printLine("error : CreateFile");
@@ -109,6 +131,10 @@ bool ZUSBDevice::startDevice() {
     zhid::printLine("打开读取句柄失败");
     return false;
   }
+  if (detail.capAbilitiesValue.empty())
+    featureButtonReportId =
+        zhid::firstFeatureButtonReportId(writeHandle, detail.capAbilities.NumberFeatureButtonCaps)
+            .value_or(0);
   working = true;
   return true;
 }

@@ -105,6 +105,7 @@ std::vector<Transfer> World::transfersOf(Op op) const {
 }
 
 World& world() { return theWorld; }
+Device* deviceOfHandle(Handle handle) { return deviceOf(handle); }
 void reset() { theWorld = World{}; }
 
 Device device(std::string path, std::uint16_t vendorID, std::uint16_t productID,

@@ -47,6 +47,13 @@ struct Device {
   std::deque<Read> reads;                    // results of successive reads; empty fails
   std::optional<std::uint32_t> writeDone;    // the count a write reports, else its length
   int writesBeforeFailure = -1;              // writes that succeed before all fail; -1: all do
+
+  // Strings and capability report IDs beyond the detail (sim_device_info.cpp). The
+  // feature value IDs are those of featureValueCaps; HIDP_CAPS counts are the test's.
+  std::optional<std::vector<std::uint16_t>> manufacturer, serialNumber;  // absent: none
+  bool noProduct = false;  // the product string query fails
+  std::vector<std::uint8_t> inputButtonIds, inputValueIds, outputButtonIds, outputValueIds,
+      featureButtonIds;
 };
 
 struct Open {
@@ -85,6 +92,9 @@ struct World {
 
 World& world();
 void reset();
+
+// The device behind an open handle of the simulated platform, or null.
+Device* deviceOfHandle(Handle handle);
 
 // A device with the identifiers and report lengths most tests need.
 Device device(std::string path, std::uint16_t vendorID, std::uint16_t productID,

@@ -1,0 +1,59 @@
+// The flat device strings and report layout, of a device object or of a listed path.
+#include <zhid/device.hpp>
+#include <zhid/zhid.h>
+
+#include "discovery/device_info.hpp"
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace pf = zhid::platform;
+using ZHID::ZUSBDevice;
+
+namespace {
+
+std::optional<pf::StringKind> stringKind(int which) {
+  switch (which) {
+    case ZHID_STRING_MANUFACTURER: return pf::StringKind::manufacturer;
+    case ZHID_STRING_PRODUCT: return pf::StringKind::product;
+    case ZHID_STRING_SERIAL: return pf::StringKind::serialNumber;
+    default: return std::nullopt;
+  }
+}
+
+// Copies text with its terminator, or leaves an empty string where it does not fit.
+bool deliver(const std::optional<std::string>& text, char* buffer, std::uint32_t capacity) {
+  if (buffer == nullptr || capacity == 0) return false;
+  buffer[0] = '\0';
+  if (!text || text->size() >= capacity) return false;
+  std::memcpy(buffer, text->c_str(), text->size() + 1);
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool ZHID_CALL getDeviceString(ZHidDevice* device, int which, char* buffer, uint32_t capacity) {
+  if (device == nullptr) return false;
+  return getPathString(reinterpret_cast<ZUSBDevice*>(device)->getDeviceDetail().devicePath.c_str(),
+                       which, buffer, capacity);
+}
+
+bool ZHID_CALL getPathString(const char* path, int which, char* buffer, uint32_t capacity) {
+  const std::optional<pf::StringKind> kind = stringKind(which);
+  if (path == nullptr || !kind) return deliver(std::nullopt, buffer, capacity);
+  return deliver(zhid::pathString(path, *kind), buffer, capacity);
+}
+
+bool ZHID_CALL getDeviceLayout(ZHidDevice* device, ZHidLayout* layout) {
+  return device != nullptr && layout != nullptr &&
+         reinterpret_cast<ZUSBDevice*>(device)->getLayout(*layout);
+}
+
+bool ZHID_CALL getPathLayout(const char* path, ZHidLayout* layout) {
+  return path != nullptr && layout != nullptr && zhid::pathLayout(path, *layout);
+}
+
+}  // extern "C"
