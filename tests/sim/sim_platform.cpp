@@ -143,6 +143,7 @@ using sim::theWorld;
 DeviceSet openHidInterfaces() {
   if (theWorld.failDeviceSet) return invalidHandle();
   ++theWorld.setsOpen;
+  ++theWorld.setsMade;
   return sim::deviceSetToken;
 }
 

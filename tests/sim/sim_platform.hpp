@@ -80,6 +80,7 @@ struct World {
   std::vector<Open> opens;
   std::vector<Transfer> transfers;
   int setsOpen = 0;
+  int setsMade = 0;  // device-information sets obtained: one a walk
   int preparsedHeld = 0;
   int blocksHeld = 0;
   int badCloses = 0;  // closes of handles that were not open
