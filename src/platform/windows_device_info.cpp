@@ -30,7 +30,8 @@ std::uint32_t reportIds(Query query, std::uint8_t* ids, std::uint16_t& length) {
   std::vector<Caps> caps(std::max<std::uint16_t>(length, 1));
   USHORT count = length;
   const auto status = static_cast<std::uint32_t>(query(caps.data(), &count));
-  const bool filled = status == HIDP_STATUS_SUCCESS || status == HIDP_STATUS_BUFFER_TOO_SMALL;
+  const bool filled = status == static_cast<std::uint32_t>(HIDP_STATUS_SUCCESS) ||
+                      status == static_cast<std::uint32_t>(HIDP_STATUS_BUFFER_TOO_SMALL);
   const std::uint16_t kept = filled ? std::min(count, length) : 0;
   for (std::uint16_t i = 0; i < kept; ++i) ids[i] = caps[i].ReportID;
   length = kept;
