@@ -69,6 +69,14 @@ TEST_F(OpenPath, GivesWhatInitDevice3GivesWithOneQueryAndNoWalk) {
   EXPECT_TRUE(direct.isWork());
 }
 
+TEST_F(OpenPath, TheDetailKeepsThePathAsGiven) {
+  ZUSBDevice direct, walked;
+  ASSERT_TRUE(direct.openPath("\\\\?\\HID#B"));
+  ASSERT_TRUE(walked.initDevice3("\\\\?\\HID#B"));
+  EXPECT_EQ(direct.getDeviceDetail().devicePath, "\\\\?\\HID#B");
+  EXPECT_EQ(walked.getDeviceDetail().devicePath, pathB) << "the walk gives the listed spelling";
+}
+
 TEST_F(OpenPath, FailuresKeepTheObjectStoppedWithItsDetail) {
   ZUSBDevice device;
   lines();
