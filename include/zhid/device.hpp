@@ -54,7 +54,7 @@ class ZHID_API ZUSBDevice {
   // byte 0: that of the detail's first feature value capability; where the detail has
   // none, that of the device's first feature button capability, read when it starts;
   // otherwise 0.
-
+  //
   // Report transfers through the HID service's report calls; byte 0 is the report ID.
   bool sendFeature(const std::uint8_t* data, std::uint32_t length);
   bool readFeature(std::uint8_t* destination);  // delivers FeatureReportByteLength - 1 bytes
