@@ -6,12 +6,17 @@
  * destroyDevice; the host owns them. A null device pointer makes any function return
  * false (or null) and touch nothing. Raw handles come from initDevice4; no function here
  * closes one: the host closes it with CloseHandle. Progress and errors are printed as
- * lines on the library's standard output stream. */
+ * lines on the library's standard output stream.
+ *
+ * No C++ exception ever leaves a function of this interface: a failure inside (memory
+ * running out included) is the function's failure result, null or false, with the console
+ * line that the function prints for that failure, if any. */
 #ifndef ZHID_FLAT_H
 #define ZHID_FLAT_H
 
 #include <zhid/export.h>
 #include <zhid/layout.h>
+#include <zhid/version.h>
 
 #include <stddef.h>
 #include <stdint.h>
@@ -136,6 +141,10 @@ ZHID_API bool ZHID_CALL getPathString(const char *path, int which, char *buffer,
  * opened or parsed. Print nothing. */
 ZHID_API bool ZHID_CALL getDeviceLayout(ZHidDevice *device, ZHidLayout *layout);
 ZHID_API bool ZHID_CALL getPathLayout(const char *path, ZHidLayout *layout);
+/* The version of the loaded DLL: its ZHID_VERSION (major * 10000 + minor * 100 + patch)
+ * and its ZHID_VERSION_STRING, to compare with those of the header (zhid/version.h). */
+ZHID_API uint32_t ZHID_CALL getLibraryVersion(void);
+ZHID_API const char *ZHID_CALL getLibraryVersionString(void);
 
 #ifdef __cplusplus
 }

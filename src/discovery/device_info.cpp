@@ -1,5 +1,6 @@
 #include "discovery/device_info.hpp"
 
+#include "boundary.hpp"
 #include "discovery/utf8.hpp"
 #include "platform/handles.hpp"
 
@@ -50,6 +51,17 @@ bool listIds(pf::Preparsed preparsed, pf::ReportKind kind, std::uint16_t buttons
   for (std::size_t id = 0; id < used.size(); ++id)
     if (used.test(id)) list[count++] = static_cast<std::uint8_t>(id);
   return true;
+}
+
+std::optional<std::uint8_t> queryFirstFeatureButtonReportId(pf::Handle handle,
+                                                            std::uint16_t buttonCaps) {
+  std::optional<pf::UniquePreparsed> preparsed = preparsedOf(handle);
+  if (!preparsed) return std::nullopt;
+  std::vector<std::uint8_t> ids(buttonCaps);
+  std::uint16_t length = buttonCaps;
+  pf::getButtonReportIds(preparsed->get(), pf::ReportKind::feature, ids.data(), length);
+  if (length == 0) return std::nullopt;
+  return ids[0];
 }
 
 }  // namespace
@@ -110,13 +122,10 @@ bool pathLayout(const std::string& path, ZHidLayout& layout) {
 
 std::optional<std::uint8_t> firstFeatureButtonReportId(pf::Handle handle, std::uint16_t buttonCaps) {
   if (buttonCaps == 0) return std::nullopt;
-  std::optional<pf::UniquePreparsed> preparsed = preparsedOf(handle);
-  if (!preparsed) return std::nullopt;
-  std::vector<std::uint8_t> ids(buttonCaps);
-  std::uint16_t length = buttonCaps;
-  pf::getButtonReportIds(preparsed->get(), pf::ReportKind::feature, ids.data(), length);
-  if (length == 0) return std::nullopt;
-  return ids[0];
+  // A start that cannot have the list keeps report ID 0, as before.
+  return contained<std::optional<std::uint8_t>>(std::nullopt, [&] {
+    return queryFirstFeatureButtonReportId(handle, buttonCaps);
+  });
 }
 
 }  // namespace zhid

@@ -2,6 +2,7 @@
 #include <zhid/device.hpp>
 #include <zhid/zhid.h>
 
+#include "boundary.hpp"
 #include "discovery/device_info.hpp"
 
 #include <cstring>
@@ -35,16 +36,20 @@ bool deliver(const std::optional<std::string>& text, char* buffer, std::uint32_t
 
 extern "C" {
 
+// A failure inside (an allocation) leaves the empty string and a false result.
 bool ZHID_CALL getDeviceString(ZHidDevice* device, int which, char* buffer, uint32_t capacity) {
   if (device == nullptr) return false;
-  return getPathString(reinterpret_cast<ZUSBDevice*>(device)->getDeviceDetail().devicePath.c_str(),
-                       which, buffer, capacity);
+  deliver(std::nullopt, buffer, capacity);
+  return zhid::contained(false, [&] {
+    return getPathString(reinterpret_cast<ZUSBDevice*>(device)->getDeviceDetail().devicePath.c_str(),
+                         which, buffer, capacity);
+  });
 }
 
 bool ZHID_CALL getPathString(const char* path, int which, char* buffer, uint32_t capacity) {
   const std::optional<pf::StringKind> kind = stringKind(which);
-  if (path == nullptr || !kind) return deliver(std::nullopt, buffer, capacity);
-  return deliver(zhid::pathString(path, *kind), buffer, capacity);
+  if (!deliver(std::string(), buffer, capacity) || path == nullptr || !kind) return false;
+  return zhid::contained(false, [&] { return deliver(zhid::pathString(path, *kind), buffer, capacity); });
 }
 
 bool ZHID_CALL getDeviceLayout(ZHidDevice* device, ZHidLayout* layout) {
@@ -53,7 +58,8 @@ bool ZHID_CALL getDeviceLayout(ZHidDevice* device, ZHidLayout* layout) {
 }
 
 bool ZHID_CALL getPathLayout(const char* path, ZHidLayout* layout) {
-  return path != nullptr && layout != nullptr && zhid::pathLayout(path, *layout);
+  return path != nullptr && layout != nullptr &&
+         zhid::contained(false, [&] { return zhid::pathLayout(path, *layout); });
 }
 
 }  // extern "C"
