@@ -1,24 +1,34 @@
 #!/usr/bin/env bash
 # The demo: a fresh Wine prefix with a few virtual HID devices, the listing of the
 # class interface, and a feature-report round trip through the flat interface.
-#   demo.sh BUILD_DIR        (a win32 or win64 build)
+#   demo.sh PRESET        (win32 or win64)
+# Builds only what it shows; the build's output is shown only when the build fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "$1" && pwd)
+preset=${1:-win32}
+build=$root/build/$preset
 bin=$build/bin
-arch=$(sed -n 's/^ZHID_WINEARCH:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)
-if [ -z "$arch" ]; then
-  case $(objdump -f "$bin/zhid.dll" 2>/dev/null | sed -n 's/.*file format //p') in
-    pei-x86-64) arch=win64 ;; *) arch=win32 ;;
-  esac
-fi
 prefix=$build/demo/prefix
-run() { bash "$root/tests/e2e/run.sh" "$prefix" "$arch" "$@" | tr -d '\r'; }
-stop() { WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; }
+vhid=$bin/vhid
+
+echo "== building zhid.dll, the demo programs and the virtual devices ($preset)"
+mkdir -p "$build/demo"
+log=$build/demo/build.log
+if ! { cmake --preset "$preset" &&
+       cmake --build --preset "$preset" -j "${JOBS:-$(nproc)}" \
+         --target zhid zhid-list zhid-feature vhid zhidvhid; } >"$log" 2>&1; then
+  cat "$log"
+  echo "demo: the build failed (its output is above, and in $log)" >&2
+  exit 1
+fi
+
+run() { "$vhid" run "$prefix" "$@" | tr -d '\r'; }
+stop() { "$vhid" down "$prefix" >/dev/null 2>&1 || true; }
 trap stop EXIT
 
-echo "== preparing a Wine prefix ($arch) with the demo's virtual HID devices"
-bash "$root/tests/e2e/make-prefix.sh" "$prefix" "$arch" "$bin" "$root/apps/demo-devices.txt" >/dev/null
+echo
+echo "== a Wine prefix with the demo's virtual HID devices (tools/demo-devices.txt)"
+"$vhid" up "$prefix" "$root/tools/demo-devices.txt"
 
 echo
 echo "== zhid-list: every HID interface through the class interface"
