@@ -14,7 +14,7 @@ extern "C" {
 /* A versioned record: the host sets size to sizeof(ZHidLayout) before a call; the
  * library fills the fields it knows, sets size to the number of bytes it filled and
  * leaves any bytes after them alone, so later versions may add fields at the end. A size
- * smaller than this first version (800 bytes) is refused.
+ * smaller than this first version (800 bytes) is refused (ZHID_ERROR_BAD_LENGTH).
  *
  * Lengths are those of HIDP_CAPS: each counts the report-ID byte. The report-ID lists
  * hold the distinct IDs of the button and value capabilities of each kind of report, in

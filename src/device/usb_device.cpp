@@ -6,6 +6,7 @@
 #include "console.hpp"
 #include "discovery/device_info.hpp"
 #include "discovery/discovery.hpp"
+#include "errors/last_error.hpp"
 #include "platform/platform.hpp"
 
 #include <algorithm>
@@ -57,8 +58,9 @@ void ZUSBDevice::closeHandles() {
 bool ZUSBDevice::findAndStart(const std::function<bool(const ZHidDetail&)>& matches) {
   if (working) {
     zhid::printLine("initDevice : Device正在运行，请先停止Device!");
-    return false;
+    return zhid::refuse(ZHID_ERROR_RUNNING);
   }
+  zhid::setLastError(0);  // so a walk that ran out of memory is told apart below
   bool found = false;
   ZHidDetail match;
   ZHIDTools::enumSystemHid([&](ZHidDetail d, bool& keepGoing) {
@@ -67,7 +69,9 @@ bool ZUSBDevice::findAndStart(const std::function<bool(const ZHidDetail&)>& matc
     found = true;
     keepGoing = false;  // the first match in index order
   });
-  if (!found) return false;
+  if (!found)
+    return zhid::refuse(zhid::lastErrorCode() == ZHID_ERROR_NO_MEMORY ? ZHID_ERROR_NO_MEMORY
+                                                                       : ZHID_ERROR_NOT_FOUND);
   return adoptAndStart(std::move(match));
 }
 
@@ -81,8 +85,11 @@ bool ZUSBDevice::adoptAndStart(ZHidDetail found) {
 bool ZUSBDevice::openPath(const std::string& path) {
   if (working) {
     zhid::printLine("initDevice : Device正在运行，请先停止Device!");
-    return false;
+    return zhid::refuse(ZHID_ERROR_RUNNING);
   }
+  // A failing platform step replaces this with its own code; an interface whose
+  // preparsed data the parser rejects keeps it.
+  zhid::setLastError(ZHID_ERROR_NOT_FOUND);
   return zhid::contained(false, [&] {
     ZHidDetail found;
     if (!zhid::getHidDetail(path, found)) return false;
@@ -113,7 +120,7 @@ bool ZUSBDevice::initDevice3(const std::string& path) {
 bool ZUSBDevice::setDeviceDetail(ZHidDetail d) {
   if (working) {
     zhid::printLine("setDeviceDetail : Device正在运行，请先停止Device");
-    return false;
+    return zhid::refuse(ZHID_ERROR_RUNNING);
   }
   detail = std::move(d);
   featureButtonReportId = 0;
@@ -121,7 +128,7 @@ bool ZUSBDevice::setDeviceDetail(ZHidDetail d) {
 }
 
 bool ZUSBDevice::startDevice() {
-  if (working) return false;
+  if (working) return zhid::refuse(ZHID_ERROR_RUNNING);
   closeHandles();  // a send handle left by an earlier half-failed start
   featureButtonReportId = 0;
   writeHandle = pf::open(detail.devicePath, pf::accessSend, pf::flagsNormal);

@@ -2,6 +2,7 @@
 
 #include "boundary.hpp"
 #include "discovery/utf8.hpp"
+#include "errors/last_error.hpp"
 #include "platform/handles.hpp"
 
 #include <algorithm>
@@ -87,7 +88,8 @@ std::optional<DeviceStrings> pathStrings(const std::string& path) {
 }
 
 bool pathLayout(const std::string& path, ZHidLayout& layout) {
-  if (layout.size < sizeof(ZHidLayout)) return false;
+  if (layout.size < sizeof(ZHidLayout)) return refuse(ZHID_ERROR_BAD_LENGTH);
+  setLastError(ZHID_ERROR_NOT_FOUND);  // kept where the parser rejects the data
   pf::UniqueHandle handle = openQuery(path);
   if (!handle.valid()) return false;
   std::optional<pf::UniquePreparsed> preparsed = preparsedOf(handle.get());

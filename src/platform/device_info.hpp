@@ -12,8 +12,9 @@ enum class StringKind { manufacturer, product, serialNumber };
 
 // The device's string as UTF-16 units into a buffer of bytes bytes, which the caller
 // zeroes: a terminator follows only where there is room. Does not block beyond the query.
-// False when the device has no such string or the query fails; the buffer may then
-// hold anything the service left there.
+// False when the device has no such string or the query fails, with the platform's code
+// recorded as the thread's last error; the buffer may then hold anything the service
+// left there.
 bool getDeviceString(Handle handle, StringKind kind, void* buffer, std::uint32_t bytes);
 
 enum class ReportKind { input, output, feature };

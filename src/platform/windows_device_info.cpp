@@ -1,6 +1,8 @@
 // Device strings and capability report IDs over the real HID services.
 #include "platform/device_info.hpp"
 
+#include "errors/last_error.hpp"
+
 #include <windows.h>
 extern "C" {
 #include <hidsdi.h>
@@ -38,15 +40,23 @@ std::uint32_t reportIds(Query query, std::uint8_t* ids, std::uint16_t& length) {
   return status;
 }
 
+BOOLEAN queryString(Handle handle, StringKind kind, void* buffer, std::uint32_t bytes) {
+  switch (kind) {
+    case StringKind::manufacturer: return HidD_GetManufacturerString(handle, buffer, bytes);
+    case StringKind::product: return HidD_GetProductString(handle, buffer, bytes);
+    case StringKind::serialNumber: break;
+  }
+  return HidD_GetSerialNumberString(handle, buffer, bytes);
+}
+
 }  // namespace
 
 bool getDeviceString(Handle handle, StringKind kind, void* buffer, std::uint32_t bytes) {
-  switch (kind) {
-    case StringKind::manufacturer: return HidD_GetManufacturerString(handle, buffer, bytes) != FALSE;
-    case StringKind::product: return HidD_GetProductString(handle, buffer, bytes) != FALSE;
-    case StringKind::serialNumber: break;
-  }
-  return HidD_GetSerialNumberString(handle, buffer, bytes) != FALSE;
+  if (queryString(handle, kind, buffer, bytes)) return true;
+  const DWORD code = GetLastError();
+  zhid::setLastError(code);
+  SetLastError(code);
+  return false;
 }
 
 std::uint32_t getButtonReportIds(Preparsed preparsed, ReportKind kind, std::uint8_t* ids,

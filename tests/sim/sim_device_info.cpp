@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::uint32_t statusSuccess = 0x00110000;
 constexpr std::uint32_t statusBufferTooSmall = 0xC0110007;
+constexpr std::uint32_t errorInvalidHandle = 6;
 
 const std::vector<std::uint8_t>* idsOf(const sim::Device& device, ReportKind kind, bool buttons) {
   switch (kind) {
@@ -46,15 +47,15 @@ std::uint32_t reportIds(Preparsed preparsed, ReportKind kind, bool buttons, std:
 
 // As the virtual devices do: the units, then a terminator only where there is room.
 bool getDeviceString(Handle handle, StringKind kind, void* buffer, std::uint32_t bytes) {
-  const sim::Device* device = sim::deviceOfHandle(handle);
-  if (device == nullptr) return false;
+  const sim::Device* device = sim::deviceOf(handle);
+  if (device == nullptr) return sim::fail(errorInvalidHandle);
   const std::vector<std::uint16_t>* text = nullptr;
   switch (kind) {
     case StringKind::manufacturer: text = device->manufacturer ? &*device->manufacturer : nullptr; break;
     case StringKind::product: text = device->noProduct ? nullptr : &device->product; break;
     case StringKind::serialNumber: text = device->serialNumber ? &*device->serialNumber : nullptr; break;
   }
-  if (text == nullptr) return false;
+  if (text == nullptr) return sim::fail(device->errorCode);
   std::vector<std::uint16_t> units = *text;
   const std::size_t room = bytes / 2;
   if (units.size() < room) units.push_back(0);

@@ -3,9 +3,12 @@
 #include <zhid/tools.hpp>
 #include <zhid/zhid.h>
 
+#include "errors/last_error.hpp"
 #include "sim_test.hpp"
 
 #include <cstring>
+#include <functional>
+#include <ostream>
 
 namespace {
 
@@ -235,3 +238,95 @@ TEST_F(Layout, OfADeviceObjectClassAndFlat) {
 }
 
 }  // namespace
+
+// ---- error codes of the new functions ----
+
+namespace codes {
+
+struct Refusal {
+  const char* name;
+  std::function<bool()> call;
+  std::uint32_t code;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+char buffer[16];
+ZHidLayout small{799, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}, {}, {}};
+const std::uint8_t payload[2] = {1, 2};
+std::uint32_t count;
+
+class Codes : public sim::SimTest, public ::testing::WithParamInterface<Refusal> {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    sim::Device a = sim::device(pathA, 0x1234, 0x0001);
+    a.serialNumber = sim::units("ZA-0001");
+    sim::Device b = sim::device(pathB, 0x1234, 0x0002);
+    b.invalidPreparsed = true;
+    b.caps.NumberInputValueCaps = 1;  // so the layout asks the parser
+    w.devices = {a, b};
+  }
+};
+
+TEST_P(Codes, AFailedCallLeavesItsCode) {
+  zhid::setLastError(0);
+  EXPECT_FALSE(GetParam().call());
+  EXPECT_EQ(getLastErrorCode(), GetParam().code);
+  lines();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NewFunctions, Codes,
+    ::testing::Values(
+        Refusal{"PathStringOfAnAbsentPath",
+                [] { return getPathString(missing.c_str(), ZHID_STRING_SERIAL, buffer, 16); }, 2},
+        Refusal{"PathStringOfAnUnknownKind",
+                [] { return getPathString(pathA.c_str(), 9, buffer, 16); }, ZHID_ERROR_BAD_ARGUMENT},
+        Refusal{"PathStringThatDoesNotFit",
+                [] { return getPathString(pathA.c_str(), ZHID_STRING_SERIAL, buffer, 7); },
+                ZHID_ERROR_BAD_LENGTH},
+        Refusal{"PathStringOfANullPath",
+                [] { return getPathString(nullptr, ZHID_STRING_SERIAL, buffer, 16); },
+                ZHID_ERROR_NULL_POINTER},
+        Refusal{"PathStringIntoNoBuffer",
+                [] { return getPathString(pathA.c_str(), ZHID_STRING_SERIAL, nullptr, 16); },
+                ZHID_ERROR_NULL_POINTER},
+        Refusal{"DeviceStringOfANullDevice",
+                [] { return getDeviceString(nullptr, ZHID_STRING_SERIAL, buffer, 16); },
+                ZHID_ERROR_NULL_POINTER},
+        Refusal{"LayoutOfASmallRecord", [] { return getPathLayout(pathA.c_str(), &small); },
+                ZHID_ERROR_BAD_LENGTH},
+        Refusal{"LayoutOfRejectedPreparsedData",
+                [] {
+                  ZHidLayout layout{};
+                  layout.size = sizeof layout;
+                  return getPathLayout(pathB.c_str(), &layout);
+                },
+                ZHID_ERROR_NOT_FOUND},
+        Refusal{"LayoutOfNoRecord", [] { return getPathLayout(pathA.c_str(), nullptr); },
+                ZHID_ERROR_NULL_POINTER},
+        Refusal{"OpenDeviceOfAnAbsentPath", [] { return openDevice(missing.c_str()) != nullptr; }, 2},
+        Refusal{"OpenDeviceOfRejectedPreparsedData",
+                [] { return openDevice(pathB.c_str()) != nullptr; }, ZHID_ERROR_NOT_FOUND},
+        Refusal{"OpenDeviceOfANullPath", [] { return openDevice(nullptr) != nullptr; },
+                ZHID_ERROR_NULL_POINTER},
+        Refusal{"OpenPathWhileRunning",
+                [] {
+                  ZUSBDevice device;
+                  return device.openPath(pathA) && device.openPath(pathA);
+                },
+                ZHID_ERROR_RUNNING},
+        Refusal{"FramedWriteOfANullDevice",
+                [] { return writeDataByReportId(nullptr, 1, payload, 2, &count); },
+                ZHID_ERROR_NULL_POINTER},
+        Refusal{"PackageReadOfANullDevice",
+                [] { return readDataByPackage(nullptr, 1, reinterpret_cast<std::uint8_t*>(buffer), 1, 1); }, ZHID_ERROR_NULL_POINTER},
+        Refusal{"FramedWriteOfAStoppedDevice",
+                [] {
+                  ZUSBDevice device;
+                  return device.writeDataByReportId(std::uint8_t{1}, payload, 2, count);
+                },
+                ZHID_ERROR_NOT_RUNNING}));
+
+}  // namespace codes
