@@ -177,10 +177,15 @@ TEST(Layout, RefusesASmallRecordAndAPathThatCannotBeOpened) {
   ZHidLayout layout = blankLayout();
   layout.size = sizeof layout - 1;
   EXPECT_FALSE(getPathLayout(e2e::pathOf("numbered").c_str(), &layout));
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_BAD_LENGTH);
   EXPECT_EQ(layout.usage, 0xEEEE);
   layout.size = sizeof layout;
   EXPECT_FALSE(getPathLayout(e2e::pathOf("unopenable").c_str(), &layout));
+  EXPECT_EQ(getLastErrorCode(), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(layout.usage, 0xEEEE);
+  char text[8];
+  EXPECT_FALSE(getPathString(e2e::pathOf("numbered").c_str(), 0, text, sizeof text));
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_BAD_ARGUMENT);
 }
 
 }  // namespace

@@ -78,8 +78,11 @@ TEST(OpenPath, OfAnInterfaceThatCannotBeOpenedPrintsTheQuerysLine) {
     EXPECT_FALSE(device.openPath(path));
     EXPECT_FALSE(device.isWork());
   }
+  EXPECT_EQ(ZHID::ZHIDTools::lastErrorCode(), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(openDevice(path.c_str()), nullptr);
+  EXPECT_EQ(getLastErrorCode(), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(openDevice(nullptr), nullptr);
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_NULL_POINTER);
   const Lines failed = {"+USBDevice", e2e::walkOpenError, "~USBDevice"};
   EXPECT_EQ(console.lines(), e2e::joined({failed, failed}));
 }
