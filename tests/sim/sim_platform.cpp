@@ -180,6 +180,7 @@ using sim::theWorld;
 DeviceSet openHidInterfaces() {
   if (sim::injected("openHidInterfaces") || theWorld.failDeviceSet) return invalidHandle();
   ++theWorld.setsOpen;
+  ++theWorld.setsMade;
   return sim::deviceSetToken;
 }
 
