@@ -1,0 +1,78 @@
+#include "device.hpp"
+
+#include "failure.hpp"
+#include "library.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace zhidtool {
+namespace {
+
+bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string noDeviceMessage(const Selector& select) {
+  if (select.empty()) return "no HID interface is present";
+  return "no HID interface matched " + describe(select);
+}
+
+}  // namespace
+
+bool matches(const ZHID::ZHidDetail& detail, const Selector& select) {
+  const HIDP_CAPS& caps = detail.capAbilities;
+  return (!select.vendorId || *select.vendorId == detail.vendorID) &&
+         (!select.productId || *select.productId == detail.productID) &&
+         (!select.usagePage || *select.usagePage == caps.UsagePage) &&
+         (!select.usage || *select.usage == caps.Usage) &&
+         (!select.path || equalIgnoringAsciiCase(*select.path, detail.devicePath));
+}
+
+std::vector<ZHID::ZHidDetail> matchingInterfaces(const Selector& select, bool firstOnly) {
+  std::vector<ZHID::ZHidDetail> found;
+  ZHID::ZHIDTools::enumSystemHid([&](ZHID::ZHidDetail detail, bool& keepGoing) {
+    if (!matches(detail, select)) return;
+    found.push_back(std::move(detail));
+    keepGoing = !firstOnly;
+  });
+  if (found.empty()) throw Failure(Exit::noDevice, noDeviceMessage(select));
+  return found;
+}
+
+Interface describeInterface(const ZHID::ZHidDetail& detail) {
+  Interface device;
+  device.path = detail.devicePath;
+  device.vendorId = detail.vendorID;
+  device.productId = detail.productID;
+  device.version = detail.versionNumber;
+  device.usagePage = detail.capAbilities.UsagePage;
+  device.usage = detail.capAbilities.Usage;
+  device.inputLength = detail.capAbilities.InputReportByteLength;
+  device.outputLength = detail.capAbilities.OutputReportByteLength;
+  device.featureLength = detail.capAbilities.FeatureReportByteLength;
+  lib::Strings strings = lib::strings(detail);
+  device.product = std::move(strings.product);
+  device.manufacturer = std::move(strings.manufacturer);
+  device.serial = std::move(strings.serial);
+  return device;
+}
+
+OpenDevice::OpenDevice(const Selector& select)
+    : detail_(std::move(matchingInterfaces(select, true).front())),
+      device_(std::make_unique<ZHID::ZUSBDevice>()) {
+  if (!device_->setDeviceDetail(detail_) || !device_->startDevice())
+    throw transferFailure("opening " + detail_.devicePath);
+}
+
+Failure transferFailure(const std::string& action) {
+  const lib::PlatformError error = lib::lastError();
+  std::string message = action + " failed: error " + std::to_string(error.code);
+  if (!error.text.empty()) message += ": " + error.text;
+  return Failure(Exit::failed, message);
+}
+
+}  // namespace zhidtool
