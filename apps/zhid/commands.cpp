@@ -24,14 +24,14 @@ using Bytes = std::vector<std::uint8_t>;
 std::atomic<bool> stopRequested{false};
 
 void printLine(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
+  std::fputs(line.c_str(), lib::toolOutput());
+  std::fputc('\n', lib::toolOutput());
 }
 
 void printReport(const Request& request, const std::uint8_t* bytes, std::size_t length) {
-  if (request.format == Format::raw) std::fwrite(bytes, 1, length, stdout);
+  if (request.format == Format::raw) std::fwrite(bytes, 1, length, lib::toolOutput());
   else printLine(bytesText(bytes, length, request.format));
-  std::fflush(stdout);
+  std::fflush(lib::toolOutput());
 }
 
 std::string reportName(const char* kind, std::uint8_t id) {
@@ -44,9 +44,11 @@ std::uint32_t lengthOf(const char* kind, USHORT length) {
   return length;
 }
 
-void checkFits(const std::string& what, std::size_t given, std::uint32_t holds) {
+// Refuses more bytes than the report holds; `counted` says which of its bytes count.
+void checkFits(const std::string& what, std::size_t given, std::uint32_t holds, const char* counted) {
   if (given > holds)
-    throw usageError(what + " holds " + std::to_string(holds) + " bytes, " + std::to_string(given) + " given");
+    throw usageError(what + " holds " + std::to_string(holds) + " bytes " + counted + ", " + std::to_string(given) +
+                     " given");
 }
 
 Exit list(const Request& request) {
@@ -67,7 +69,6 @@ Exit list(const Request& request) {
     }
     printLine(listingLine(device));
     if (request.detail && printer.setDeviceDetail(found[i])) {
-      std::fflush(stdout);
       lib::routeLibraryLines(lib::LineRoute::standardOutput);
       printer.printDetail();
       lib::routeLibraryLines(request.verbose ? lib::LineRoute::standardError : lib::LineRoute::hide);
@@ -91,7 +92,7 @@ Exit featureSet(const Request& request) {
   OpenDevice open(request.select);
   Bytes report(lengthOf("feature", open.caps().FeatureReportByteLength), 0);
   checkFits(reportName("feature", request.reportId), request.bytes.size(),
-            static_cast<std::uint32_t>(report.size() - 1));
+            static_cast<std::uint32_t>(report.size() - 1), "after its ID");
   report[0] = request.reportId;
   std::copy(request.bytes.begin(), request.bytes.end(), report.begin() + 1);
   if (!sendFeature1(open.device().getWriteHandle(), report.data(), static_cast<std::uint32_t>(report.size())))
@@ -102,7 +103,7 @@ Exit featureSet(const Request& request) {
 Exit output(const Request& request) {
   OpenDevice open(request.select);
   const std::uint32_t length = lengthOf("output", open.caps().OutputReportByteLength);
-  checkFits(reportName("output", request.reportId), request.bytes.size(), length - 1);
+  checkFits(reportName("output", request.reportId), request.bytes.size(), length - 1, "after its ID");
   if (!open.device().sendOutputReport(request.reportId, request.bytes.data(),
                                       static_cast<std::uint32_t>(request.bytes.size())))
     throw transferFailure("sending " + reportName("output", request.reportId));
@@ -121,7 +122,7 @@ Exit input(const Request& request) {
 Exit write(const Request& request) {
   OpenDevice open(request.select);
   Bytes report(lengthOf("output", open.caps().OutputReportByteLength), 0);
-  checkFits("an output report", request.bytes.size(), static_cast<std::uint32_t>(report.size()));
+  checkFits("an output report", request.bytes.size(), static_cast<std::uint32_t>(report.size()), "with its ID");
   std::copy(request.bytes.begin(), request.bytes.end(), report.begin());
   std::uint32_t written = 0;
   if (!open.device().writeData(report.data(), static_cast<std::uint32_t>(report.size()), written))
@@ -172,9 +173,9 @@ Exit version() {
 void requestStop() { stopRequested = true; }
 
 Exit run(const Request& request) {
-  if (request.format == Format::raw) _setmode(_fileno(stdout), _O_BINARY);
+  if (request.format == Format::raw) _setmode(_fileno(lib::toolOutput()), _O_BINARY);
   switch (request.command) {
-    case Command::help: std::fputs(helpText(request.helpTopic).c_str(), stdout); return Exit::ok;
+    case Command::help: std::fputs(helpText(request.helpTopic).c_str(), lib::toolOutput()); return Exit::ok;
     case Command::version: return version();
     case Command::list: return list(request);
     case Command::featureGet: return featureGet(request);

@@ -1,23 +1,48 @@
 #include "library.hpp"
 
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 
 namespace zhidtool::lib {
+// SEAM(console sink): a sink (setConsoleSink) that drops each line or writes it to
+// standard error or standard output. Until then the library's lines are steered at the
+// descriptor: the tool keeps a descriptor of its own on the original standard output,
+// and descriptor 1, which the library's stream writes to, goes where the route says.
 namespace {
 
-LineRoute route = LineRoute::hide;
+struct Descriptors {
+  int original = -1;  // the process's standard output
+  int nul = -1;
+  std::FILE* tool = nullptr;
+
+  Descriptors() {
+    std::fflush(stdout);
+    original = _dup(1);
+    nul = _open("NUL", _O_WRONLY);
+    tool = original < 0 ? stdout : _fdopen(_dup(original), "w");
+    if (tool == nullptr) tool = stdout;
+  }
+};
+
+Descriptors& descriptors() {
+  static Descriptors instance;
+  return instance;
+}
 
 }  // namespace
 
-// SEAM(console sink): install a sink (setConsoleSink) that drops the line, or writes it
-// to standard error behind "[zhid.dll] ", or to standard output, after `route`. Until
-// then the library writes every line to standard output itself.
-void routeLibraryLines(LineRoute newRoute) {
+void routeLibraryLines(LineRoute route) {
+  Descriptors& d = descriptors();
+  std::fflush(d.tool);
   std::fflush(stdout);
-  route = newRoute;
+  const int target = route == LineRoute::hide ? d.nul : route == LineRoute::standardError ? 2 : d.original;
+  if (target >= 0) _dup2(target, 1);
 }
+
+std::FILE* toolOutput() { return descriptors().tool; }
 
 // SEAM(error codes): getLastErrorCode and getLastErrorText. Until then the platform's
 // own last-error code of this thread, with the platform's text for it.

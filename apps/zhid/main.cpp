@@ -21,7 +21,7 @@ BOOL WINAPI onConsoleControl(DWORD event) {
 }
 
 int fail(zhidtool::Exit code, const std::string& message) {
-  std::fflush(stdout);
+  std::fflush(zhidtool::lib::toolOutput());
   std::fprintf(stderr, "zhid: %s\n", message.c_str());
   std::fflush(stderr);
   return static_cast<int>(code);
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     lib::routeLibraryLines(request.verbose ? lib::LineRoute::standardError : lib::LineRoute::hide);
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
     const Exit code = run(request);
-    std::fflush(stdout);
+    std::fflush(lib::toolOutput());
     return static_cast<int>(code);
   } catch (const Failure& failure) {
     return fail(failure.code(), failure.what());
