@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
   try {
     const Request request = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     lib::routeLibraryLines(request.verbose ? lib::LineRoute::standardError : lib::LineRoute::hide);
+    SetConsoleCtrlHandler(nullptr, FALSE);  // a parent's "ignore Ctrl+C" is inherited
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
     const Exit code = run(request);
     std::fflush(lib::toolOutput());

@@ -5,11 +5,14 @@ Each case runs the tool once under Wine in the shared e2e prefix and compares it
 code and its whole standard output and standard error, line by line. Bad arguments are
 checked to have sent nothing: the devices' stored reports are read back afterwards.
 
-    zhid_tool_test.py RUN_SH PREFIX ARCH ZHID_EXE
+    zhid_tool_test.py RUN_SH PREFIX ARCH ZHID_EXE CTRL_C_EXE
 """
 import json
+import os
+import shlex
 import subprocess
 import sys
+import tempfile
 import time
 
 GUID = "{4d1e55b2-f16f-11cf-88cb-001111000030}"
@@ -80,9 +83,15 @@ def lines(data):
     return text.split("\n")[:-1] if text else []
 
 
+def windows_path(unix_path):
+    return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+
+
 class Tool:
     def __init__(self, run_sh, prefix, arch, exe):
-        self.command = ["sh", run_sh, prefix, arch, exe]
+        self.wine = ["sh", run_sh, prefix, arch]
+        self.exe = exe
+        self.command = self.wine + [exe]
 
     def start(self, args):
         return subprocess.Popen(self.command + list(args), stdin=subprocess.DEVNULL,
@@ -253,13 +262,32 @@ def check_help_and_version(c):
     c.run(["--version"], out=["zhid 0.1.0", "zhid.dll unknown"])
 
 
+def check_ctrl_c(c, helper):
+    """read --forever ends cleanly on Ctrl+C: the device is closed (the library's
+    ~USBDevice) and the exit code is 0. Console events need a console, which Wine gives
+    a program on a terminal; script(1) provides one."""
+    workdir = tempfile.mkdtemp(prefix="ctrl-c-", dir=os.getcwd())
+    result_file = os.path.join(workdir, "result.txt")
+    tool_line = subprocess.list2cmdline([windows_path(c.tool.exe), "read", "--forever", "--verbose"] + UNNUMBERED)
+    command = shlex.join(c.tool.wine + [helper, windows_path(result_file), tool_line])
+    subprocess.run(["script", "-qec", command, "/dev/null"], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=CALL_BOUND_S * 2)
+    try:
+        with open(result_file, "rb") as result:
+            got = lines(result.read())
+    except OSError as error:
+        got = str(error)
+    c.expect("read --forever, then Ctrl+C", got, ["+USBDevice", "~USBDevice", "exit 0"])
+
+
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 6:
         sys.exit(__doc__)
-    checks = Checks(Tool(*sys.argv[1:]))
+    checks = Checks(Tool(*sys.argv[1:5]))
     for check in (check_list, check_json, check_transfers, check_read, check_refusals, check_verbose,
                   check_help_and_version):
         check(checks)
+    check_ctrl_c(checks, sys.argv[5])
     print("%d of %d checks failed" % (checks.failures, checks.cases))
     sys.exit(1 if checks.failures else 0)
 
