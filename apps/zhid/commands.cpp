@@ -11,8 +11,10 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,8 @@ Exit list(const Request& request) {
     throw;
   }
   if (request.json) printLine("[");
-  ZHID::ZUSBDevice printer;  // dumps a detail block without opening anything
+  std::optional<ZHID::ZUSBDevice> printer;  // dumps a detail block without opening anything
+  if (request.detail) printer.emplace();
   for (std::size_t i = 0; i < found.size(); ++i) {
     const Interface device = describeInterface(found[i]);
     if (request.json) {
@@ -68,9 +71,9 @@ Exit list(const Request& request) {
       continue;
     }
     printLine(listingLine(device));
-    if (request.detail && printer.setDeviceDetail(found[i])) {
+    if (printer && printer->setDeviceDetail(found[i])) {
       lib::routeLibraryLines(lib::LineRoute::standardOutput);
-      printer.printDetail();
+      printer->printDetail();
       lib::routeLibraryLines(request.verbose ? lib::LineRoute::standardError : lib::LineRoute::hide);
     }
   }
@@ -130,23 +133,22 @@ Exit write(const Request& request) {
   return Exit::ok;
 }
 
-// One report within timeoutMs (none: without limit), in short slices so that Ctrl+C
-// is seen; false when a stop was asked for.
+// One report within the request's timeout (none: without limit), read in short slices
+// so that Ctrl+C is seen; false when a stop was asked for.
 bool readOne(ZHID::ZUSBDevice& device, Bytes& report, std::uint32_t& read, const Request& request) {
-  constexpr std::uint32_t sliceMs = 100;
-  const ULONGLONG start = GetTickCount64();
+  constexpr ULONGLONG sliceMs = 100;
+  const ULONGLONG deadline = GetTickCount64() + request.timeoutMs.value_or(0);
   for (;;) {
     if (stopRequested) return false;
-    std::uint32_t slice = sliceMs;
-    if (request.timeoutMs) {
-      const ULONGLONG spent = GetTickCount64() - start;
-      if (spent >= *request.timeoutMs && spent != 0) slice = 0;
-      else slice = static_cast<std::uint32_t>(std::min<ULONGLONG>(sliceMs, *request.timeoutMs - spent));
+    const ULONGLONG now = GetTickCount64();
+    const ULONGLONG slice = request.timeoutMs ? std::min(sliceMs, deadline > now ? deadline - now : 0) : sliceMs;
+    switch (lib::readData(device, report.data(), static_cast<std::uint32_t>(report.size()), read,
+                          static_cast<std::uint32_t>(slice))) {
+      case lib::ReadResult::data: return true;
+      case lib::ReadResult::failed: throw transferFailure("reading an input report");
+      case lib::ReadResult::timedOut: break;
     }
-    const auto result = lib::readData(device, report.data(), static_cast<std::uint32_t>(report.size()), read, slice);
-    if (result == lib::ReadResult::data) return true;
-    if (result == lib::ReadResult::failed) throw transferFailure("reading an input report");
-    if (request.timeoutMs && GetTickCount64() - start >= *request.timeoutMs)
+    if (request.timeoutMs && GetTickCount64() >= deadline)
       throw Failure(Exit::timedOut, "no input report within " + std::to_string(*request.timeoutMs) + " ms");
   }
 }

@@ -37,8 +37,8 @@ options:
   --help, -h               this text, or a command's with the command
   --version                the tool's version and that of the zhid.dll it loaded
 
-numbers are decimal (16) or hex with 0x (0x10); a report ID or byte is 0 to 255, an
-ID of --vid, --pid, --usage-page, --usage 0 to 65535. BYTES are one or more
+numbers are decimal (16) or hex with 0x (0x10): a report ID or a byte 0 to 255, the
+values of --vid, --pid, --usage-page and --usage 0 to 65535. BYTES are one or more
 arguments, each holding numbers separated by commas or blanks: 1 2 3, 1,2,3, "1, 2".
 A report ID is 0 on devices without report IDs. Received reports are printed whole,
 report ID first. Nothing is sent when an argument is wrong.
@@ -52,7 +52,8 @@ exit codes:
   4  read: no input report arrived within --timeout
 
 examples:
-  zhid list --vid 0x7a01
+  zhid list                                  find the device: its VID:PID, usages, path
+  zhid list --vid 0x7a01 --json
   zhid feature set 2 0xde 0xad 0xbe 0xef --vid 0x7a01 --pid 1
   zhid feature get 2 --vid 0x7a01 --pid 1
   zhid read --timeout 1000 --count 5 --vid 0x7a01 --pid 1
