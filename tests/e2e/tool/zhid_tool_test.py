@@ -125,6 +125,10 @@ class Checks:
 
 
 def check_list(c):
+    # Unfiltered: the set's devices, and whichever of Wine's own (VID 845E) are up.
+    result = c.tool("list")
+    ours = [line for line in result.out if " 845e:" not in line]
+    c.expect("list", (result.code, ours, result.err), (0, [LISTED[k] for k in LISTED_ORDER], []))
     c.run(["list", "--vid", "0x7a01"], out=[LISTED[k] for k in LISTED_ORDER])
     filters = [
         (["--vid", "31233", "--pid", "0x0006"], [6, "6b"]),
