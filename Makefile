@@ -4,7 +4,7 @@ MAKEFLAGS += --no-print-directory
 BUILDS := native win32 win64
 
 
-.PHONY: all setup demo test bench $(BUILDS) $(addprefix test-,$(BUILDS)) clean
+.PHONY: all setup demo test bench dist $(BUILDS) $(addprefix test-,$(BUILDS)) clean
 
 all: $(BUILDS)
 
@@ -27,8 +27,12 @@ test: setup
 demo: win32
 	@bash tools/demo.sh build/win32
 
+# The release zips of both Windows builds, with their SHA256SUMS, in dist/.
+dist: win32 win64
+	@bash tools/dist.sh dist build/win32 build/win64
+
 bench: native
 	@build/native/bin/zhid_bench
 
 clean:
-	rm -rf build
+	rm -rf build dist

@@ -1,31 +1,37 @@
 # Shared settings of the project's targets.
 
+# The architecture as the version resource and the package name it.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(ZHID_ARCH_TEXT "32-bit")
+else()
+  set(ZHID_ARCH_TEXT "64-bit")
+endif()
+
 function(zhid_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
 endfunction()
 
-# Windows programs and the DLL carry their C++ runtime inside. On 32-bit the DWARF
-# unwinder must be one shared copy (libgcc_s_dw2-1.dll) for an exception of a host's
-# callback to cross the DLL's frames; the 64-bit build unwinds through the platform's
-# tables and is fully static.
+# Windows programs and the DLL carry their C and C++ runtime support inside: the DLL
+# imports only system DLLs. No exception crosses the DLL's boundary (the walk's callback
+# is called through host-compiled code of the header, see tools.hpp), so each module's
+# own unwinder is enough, on 32-bit as well.
 function(zhid_windows_runtime target)
-  if(NOT WIN32)
-    return()
-  endif()
-  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    target_link_options(${target} PRIVATE -static-libstdc++ -shared-libgcc)
-  else()
+  if(WIN32)
     target_link_options(${target} PRIVATE -static)
   endif()
 endfunction()
 
-if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libgcc_s_dw2-1.dll
-                  OUTPUT_VARIABLE ZHID_LIBGCC_DLL OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT EXISTS "${ZHID_LIBGCC_DLL}")
-    file(GLOB ZHID_LIBGCC_DLL /usr/lib/gcc/i686-w64-mingw32/*-win32/libgcc_s_dw2-1.dll)
-    list(GET ZHID_LIBGCC_DLL 0 ZHID_LIBGCC_DLL)
+# What ships is optimised and stripped; its debug information is split off into
+# <file>.debug beside it (found through the file's debug link). Tests run the very file
+# that ships.
+function(zhid_strip_shipped target)
+  if(NOT WIN32)
+    return()
   endif()
-  file(COPY ${ZHID_LIBGCC_DLL} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-  set(ZHID_LIBGCC_DLL ${ZHID_LIBGCC_DLL} CACHE INTERNAL "")
-endif()
+  target_compile_options(${target} PRIVATE -g)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug
+            $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()

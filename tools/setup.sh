@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(cmake make g++ googletest python3
           g++-mingw-w64-i686 g++-mingw-w64-x86-64
           gcc-mingw-w64-i686 gcc-mingw-w64-x86-64
-          wine wine64 wine32:i386)
+          wine wine64 wine32:i386
+          clang lld llvm zip unzip jq python3)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,8 @@
 #include "library.hpp"
 
+#include <zhid/version.h>
+#include <zhid/zhid.h>
+
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -66,9 +69,8 @@ Strings strings(const ZHID::ZHidDetail& detail) {
   return found;
 }
 
-// SEAM(version): getLibraryVersionString and ZHID_VERSION_STRING.
-std::string libraryVersion() { return "unknown"; }
-std::string toolVersion() { return ZHID_TOOL_VERSION; }
+std::string libraryVersion() { return getLibraryVersionString(); }
+std::string toolVersion() { return ZHID_VERSION_STRING; }
 
 // SEAM(timed reads): ZUSBDevice::readDataTimeout. Until then a read that blocks until a
 // report arrives.

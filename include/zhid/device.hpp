@@ -14,7 +14,8 @@ namespace ZHID {
 
 // Finds its device by identifiers or by path, opens a send and a receive handle on it
 // and stages reports in two fixed buffers. One caller at a time; not copyable.
-// Every operation reports failure as false and throws nothing of its own.
+// Every operation reports failure as false and throws nothing: an allocation that fails
+// inside the library (a find's walk, a report-ID frame) makes the operation return false.
 class ZHID_API ZUSBDevice {
  public:
   static constexpr std::uint32_t bufferSize = 2048;
@@ -29,7 +30,9 @@ class ZHID_API ZUSBDevice {
                   std::uint16_t usagePage, std::uint16_t featureReportLength);
   bool initDevice3(const std::string& path);  // paths compare without regard to ASCII case
   bool setDeviceDetail(ZHidDetail detail);
-  ZHidDetail getDeviceDetail() const;
+  // A copy of the detail, made in the caller's code (an allocation failure there is the
+  // caller's own bad_alloc, as for any copy of a ZHidDetail).
+  ZHidDetail getDeviceDetail() const { return detail; }
   bool startDevice();
   bool stopDevice();
   bool isWork() const;

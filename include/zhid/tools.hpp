@@ -4,6 +4,7 @@
 #include <zhid/detail.hpp>
 #include <zhid/export.h>
 
+#include <exception>
 #include <functional>
 
 namespace ZHID {
@@ -14,9 +15,46 @@ class ZHID_API ZHIDTools {
   // index order. keepGoing is true on entry; clearing it ends the walk after the call.
   using Callback = std::function<void(ZHidDetail detail, bool& keepGoing)>;
 
-  // Walks every present HID interface. Exceptions of the callback (and the
-  // bad_function_call of an empty one) leave the walk; nothing is caught.
-  static void enumSystemHid(Callback callback);
+  // What the DLL's walk calls per interface: returns whether the walk goes on. It must
+  // not throw: the walk cannot carry an exception back to its caller.
+  using Visit = bool (*)(const ZHidDetail& detail, void* context);
+
+  // Walks every present HID interface. An exception of the callback (and the
+  // bad_function_call of an empty one, at the first delivered detail) ends the walk and
+  // is rethrown here, in the host's own code, after the DLL's walk has returned: it never
+  // unwinds through the DLL, so it reaches the host with any runtime linkage, -static
+  // included. Defined here so that the host's compiler builds it.
+  static void enumSystemHid(Callback callback) {
+    struct Walk {
+      Callback& callback;
+      std::exception_ptr failure;
+    } walk{callback, nullptr};
+    walkSystemHid(
+        [](const ZHidDetail& detail, void* context) -> bool {
+          Walk& w = *static_cast<Walk*>(context);
+          bool keepGoing = true;
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS) || defined(_CPPUNWIND)
+          try {
+            w.callback(detail, keepGoing);
+          } catch (...) {
+            w.failure = std::current_exception();
+            return false;
+          }
+#else  // a host built without exceptions has nothing to carry
+          w.callback(detail, keepGoing);
+#endif
+          return keepGoing;
+        },
+        &walk);
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS) || defined(_CPPUNWIND)
+    if (walk.failure) std::rethrow_exception(walk.failure);
+#endif
+  }
+
+  // The DLL's walk behind enumSystemHid: visit(detail, context) per interface that could
+  // be opened and queried, until it returns false. Throws nothing; an allocation failure
+  // inside prints "memory low!" and ends the walk.
+  static void walkSystemHid(Visit visit, void* context);
 };
 
 }  // namespace ZHID

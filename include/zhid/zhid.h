@@ -6,11 +6,16 @@
  * destroyDevice; the host owns them. A null device pointer makes any function return
  * false (or null) and touch nothing. Raw handles come from initDevice4; no function here
  * closes one: the host closes it with CloseHandle. Progress and errors are printed as
- * lines on the library's standard output stream. */
+ * lines on the library's standard output stream.
+ *
+ * No C++ exception ever leaves a function of this interface: a failure inside (memory
+ * running out included) is the function's failure result, null or false, with the console
+ * line that the function prints for that failure, if any. */
 #ifndef ZHID_FLAT_H
 #define ZHID_FLAT_H
 
 #include <zhid/export.h>
+#include <zhid/version.h>
 
 #include <stddef.h>
 #include <stdint.h>
@@ -95,6 +100,11 @@ ZHID_API bool ZHID_CALL readFeature1(ZHidRawHandle handle, uint8_t *report, uint
  * min(capacity, found) records are copied to *list. With capacity 0 neither list nor *list
  * is read. False only when memory ran out during the walk. */
 ZHID_API bool ZHID_CALL getSystemHid(ZHidInfo **list, uint16_t capacity, uint16_t *count);
+
+/* The version of the loaded DLL: its ZHID_VERSION (major * 10000 + minor * 100 + patch)
+ * and its ZHID_VERSION_STRING, to compare with those of the header (zhid/version.h). */
+ZHID_API uint32_t ZHID_CALL getLibraryVersion(void);
+ZHID_API const char *ZHID_CALL getLibraryVersionString(void);
 
 #ifdef __cplusplus
 }

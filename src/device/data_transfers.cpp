@@ -2,6 +2,7 @@
 // block, and packages of a fixed payload size behind the report ID.
 #include <zhid/device.hpp>
 
+#include "boundary.hpp"
 #include "console.hpp"
 #include "platform/platform.hpp"
 
@@ -37,24 +38,28 @@ bool ZUSBDevice::readData(std::uint8_t* destination, std::uint32_t length, std::
 bool ZUSBDevice::writeDataByReportId(const std::uint8_t* data, std::uint32_t length,
                                      std::uint32_t& written) {
   if (!working || length == noFrame) return false;
-  std::vector<std::uint8_t> frame(std::size_t{length} + 1);
-  frame[0] = reportId();
-  if (length != 0) std::memcpy(frame.data() + 1, data, length);
-  const bool ok = pf::write(writeHandle, frame.data(), length + 1, written);
-  if (ok) zhid::printLine("writeDataToHandle:");
-  return ok;
+  return zhid::contained(false, [&] {
+    std::vector<std::uint8_t> frame(std::size_t{length} + 1);
+    frame[0] = reportId();
+    if (length != 0) std::memcpy(frame.data() + 1, data, length);
+    const bool ok = pf::write(writeHandle, frame.data(), length + 1, written);
+    if (ok) zhid::printLine("writeDataToHandle:");
+    return ok;
+  });
 }
 
 bool ZUSBDevice::readDataByReportId(std::uint8_t* destination, std::uint32_t length,
                                     std::uint32_t& read) {
   if (!working || length == noFrame) return false;
-  std::vector<std::uint8_t> frame(std::size_t{length} + 1);
-  frame[0] = reportId();
-  if (!pf::read(readHandle, frame.data(), length + 1, read)) return false;
-  zhid::printLine("readDataFromHandle:");
-  // Bytes the read did not fill arrive as zeros; byte 0 is dropped whatever it holds.
-  if (length != 0) std::memcpy(destination, frame.data() + 1, length);
-  return true;
+  return zhid::contained(false, [&] {
+    std::vector<std::uint8_t> frame(std::size_t{length} + 1);
+    frame[0] = reportId();
+    if (!pf::read(readHandle, frame.data(), length + 1, read)) return false;
+    zhid::printLine("readDataFromHandle:");
+    // Bytes the read did not fill arrive as zeros; byte 0 is dropped whatever it holds.
+    if (length != 0) std::memcpy(destination, frame.data() + 1, length);
+    return true;
+  });
 }
 
 bool ZUSBDevice::writeDataByPackage(const std::uint8_t* data, std::uint32_t total,
@@ -84,9 +89,11 @@ bool ZUSBDevice::writeDataByPackage(const std::uint8_t* data, std::uint32_t tota
     if (end - p >= frame) {
       ok = pf::write(writeHandle, area + p, frame, done);
     } else {
-      std::vector<std::uint8_t> last(frame);
-      std::memcpy(last.data(), area + p, end - p);
-      ok = pf::write(writeHandle, last.data(), frame, done);
+      ok = zhid::contained(false, [&] {
+        std::vector<std::uint8_t> last(frame);
+        std::memcpy(last.data(), area + p, end - p);
+        return pf::write(writeHandle, last.data(), frame, done);
+      });
     }
     if (!ok) return false;
     zhid::printLine("writeDataToHandle:");

@@ -2,6 +2,7 @@
 #include <zhid/device.hpp>
 #include <zhid/tools.hpp>
 
+#include "boundary.hpp"
 #include "console.hpp"
 #include "discovery/discovery.hpp"
 #include "platform/platform.hpp"
@@ -69,18 +70,22 @@ bool ZUSBDevice::findAndStart(const std::function<bool(const ZHidDetail&)>& matc
 
 bool ZUSBDevice::initDevice(std::uint16_t vendorID, std::uint16_t productID, std::uint16_t usage,
                             std::uint16_t usagePage, std::uint16_t featureReportLength) {
-  return findAndStart([&](const ZHidDetail& d) {
-    const HIDP_CAPS& caps = d.capAbilities;
-    return d.vendorID == vendorID && d.productID == productID && caps.Usage == usage &&
-           caps.UsagePage == usagePage &&
-           (featureReportLength == 0 || featureReportLength == caps.FeatureReportByteLength);
+  return zhid::contained(false, [&] {
+    return findAndStart([&](const ZHidDetail& d) {
+      const HIDP_CAPS& caps = d.capAbilities;
+      return d.vendorID == vendorID && d.productID == productID && caps.Usage == usage &&
+             caps.UsagePage == usagePage &&
+             (featureReportLength == 0 || featureReportLength == caps.FeatureReportByteLength);
+    });
   });
 }
 
 bool ZUSBDevice::initDevice3(const std::string& path) {
   // Interface paths are case-insensitive and the setup service may hand out upper case.
-  const std::string wanted = asciiLower(path);
-  return findAndStart([&](const ZHidDetail& d) { return asciiLower(d.devicePath) == wanted; });
+  return zhid::contained(false, [&] {
+    const std::string wanted = asciiLower(path);
+    return findAndStart([&](const ZHidDetail& d) { return asciiLower(d.devicePath) == wanted; });
+  });
 }
 
 bool ZUSBDevice::setDeviceDetail(ZHidDetail d) {
@@ -91,8 +96,6 @@ bool ZUSBDevice::setDeviceDetail(ZHidDetail d) {
   detail = std::move(d);
   return true;
 }
-
-ZHidDetail ZUSBDevice::getDeviceDetail() const { return detail; }
 
 bool ZUSBDevice::startDevice() {
   if (working) return false;

@@ -1,5 +1,6 @@
 #include <zhid/tools.hpp>
 
+#include "boundary.hpp"
 #include "console.hpp"
 #include "discovery/discovery.hpp"
 #include "platform/handles.hpp"
@@ -113,13 +114,18 @@ WalkEnd walkInterfacePaths(const std::function<bool(const std::string& path)>& v
 
 namespace ZHID {
 
-void ZHIDTools::enumSystemHid(Callback callback) {
-  zhid::walkInterfacePaths([&callback](const std::string& path) {
-    bool keepGoing = true;
-    ZHidDetail detail;
-    if (zhid::getHidDetail(path, detail)) callback(detail, keepGoing);
-    return keepGoing;
+void ZHIDTools::walkSystemHid(Visit visit, void* context) {
+  zhid::containedWalk(zhid::WalkEnd::outOfMemory, [&] {
+    return zhid::walkInterfacePaths([&](const std::string& path) {
+      ZHidDetail detail;
+      return !zhid::getHidDetail(path, detail) || visit(detail, context);
+    });
   });
 }
+
+// The header's enumSystemHid, emitted and exported here as well for hosts that call it
+// by its exported name.
+[[maybe_unused]] __attribute__((used)) void (*const exportedEnumSystemHid)(ZHIDTools::Callback) =
+    &ZHIDTools::enumSystemHid;
 
 }  // namespace ZHID

@@ -2,6 +2,7 @@
 #include <zhid/device.hpp>
 #include <zhid/zhid.h>
 
+#include "boundary.hpp"
 #include "console.hpp"
 #include "platform/platform.hpp"
 
@@ -31,6 +32,9 @@ void printErrorCode(const char* label, std::uint32_t code) {
 
 extern "C" {
 
+// Every function runs its body through contained(): whatever fails inside (the device
+// object's allocation, a path's copy) is its failure result, never an exception.
+
 ZHidDevice* ZHID_CALL initDevice(uint16_t vendorID, uint16_t productID, uint16_t usage,
                                  uint16_t usagePage) {
   return initDevice2(vendorID, productID, usage, usagePage, 0);
@@ -38,14 +42,18 @@ ZHidDevice* ZHID_CALL initDevice(uint16_t vendorID, uint16_t productID, uint16_t
 
 ZHidDevice* ZHID_CALL initDevice2(uint16_t vendorID, uint16_t productID, uint16_t usage,
                                   uint16_t usagePage, uint16_t featureReportLength) {
-  return create([&](ZUSBDevice& device) {
-    return device.initDevice(vendorID, productID, usage, usagePage, featureReportLength);
+  return zhid::contained<ZHidDevice*>(nullptr, [&] {
+    return create([&](ZUSBDevice& device) {
+      return device.initDevice(vendorID, productID, usage, usagePage, featureReportLength);
+    });
   });
 }
 
 ZHidDevice* ZHID_CALL initDevice3(const char* path) {
   if (path == nullptr) return nullptr;
-  return create([&](ZUSBDevice& device) { return device.initDevice3(std::string(path)); });
+  return zhid::contained<ZHidDevice*>(nullptr, [&] {
+    return create([&](ZUSBDevice& device) { return device.initDevice3(std::string(path)); });
+  });
 }
 
 bool ZHID_CALL destroyDevice(ZHidDevice* device) {
@@ -54,23 +62,28 @@ bool ZHID_CALL destroyDevice(ZHidDevice* device) {
 }
 
 bool ZHID_CALL sendFeature(ZHidDevice* device, const uint8_t* data, uint32_t length) {
-  return device != nullptr && object(device)->sendFeature(data, length);
+  return zhid::contained(false, [&] {
+    return device != nullptr && object(device)->sendFeature(data, length);
+  });
 }
 
 bool ZHID_CALL readFeature(ZHidDevice* device, uint8_t* destination, uint32_t* length) {
   if (device == nullptr) return false;
-  ZUSBDevice& usb = *object(device);
-  const bool ok = usb.readFeature(destination);
-  if (length != nullptr)
-    *length = ok ? usb.getDeviceDetail().capAbilities.FeatureReportByteLength - 1u : 0u;
-  return ok;
+  if (length != nullptr) *length = 0;
+  return zhid::contained(false, [&] {
+    ZUSBDevice& usb = *object(device);
+    if (!usb.readFeature(destination)) return false;
+    if (length != nullptr) *length = usb.getDeviceDetail().capAbilities.FeatureReportByteLength - 1u;
+    return true;
+  });
 }
 
 bool ZHID_CALL writeData(ZHidDevice* device, const uint8_t* data, uint32_t length,
                          uint32_t* written) {
   if (device == nullptr) return false;
   std::uint32_t count = 0;
-  const bool ok = object(device)->writeData(data, length, count);
+  const bool ok =
+      zhid::contained(false, [&] { return object(device)->writeData(data, length, count); });
   if (ok && written != nullptr) *written = count;
   return ok;
 }
@@ -78,41 +91,52 @@ bool ZHID_CALL writeData(ZHidDevice* device, const uint8_t* data, uint32_t lengt
 bool ZHID_CALL readData(ZHidDevice* device, uint8_t* buffer, uint32_t length, uint32_t* read) {
   if (device == nullptr) return false;
   std::uint32_t count = 0;
-  const bool ok = object(device)->readData(buffer, length, count);
+  const bool ok =
+      zhid::contained(false, [&] { return object(device)->readData(buffer, length, count); });
   if (ok && read != nullptr) *read = count;
   return ok;
 }
 
 bool ZHID_CALL sendOutputReport(ZHidDevice* device, uint8_t reportID, const uint8_t* data,
                                 uint32_t length) {
-  return device != nullptr && object(device)->sendOutputReport(reportID, data, length);
+  return zhid::contained(false, [&] {
+    return device != nullptr && object(device)->sendOutputReport(reportID, data, length);
+  });
 }
 
 bool ZHID_CALL readInputReport(ZHidDevice* device, uint8_t reportID, uint8_t* destination,
                                uint32_t length) {
-  return device != nullptr && object(device)->readInputReport(reportID, destination, length);
+  return zhid::contained(false, [&] {
+    return device != nullptr && object(device)->readInputReport(reportID, destination, length);
+  });
 }
 
 ZHidRawHandle ZHID_CALL initDevice4(const char* path) {
   if (path == nullptr) return nullptr;
-  pf::Handle handle = pf::open(path, pf::accessRaw, pf::flagsOverlapped);
-  if (handle == pf::invalidHandle()) {
-    printErrorCode("[Error] CreateFile code:", pf::lastError());
-    return nullptr;
-  }
-  return handle;
+  return zhid::contained<ZHidRawHandle>(nullptr, [&]() -> ZHidRawHandle {
+    pf::Handle handle = pf::open(path, pf::accessRaw, pf::flagsOverlapped);
+    if (handle == pf::invalidHandle()) {
+      printErrorCode("[Error] CreateFile code:", pf::lastError());
+      return nullptr;
+    }
+    return handle;
+  });
 }
 
 bool ZHID_CALL sendFeature1(ZHidRawHandle handle, uint8_t* report, uint32_t length) {
-  if (pf::setFeature(handle, report, length)) return true;
-  printErrorCode("[Error] sendFeature1 code:", pf::lastError());
-  return false;
+  return zhid::contained(false, [&] {
+    if (pf::setFeature(handle, report, length)) return true;
+    printErrorCode("[Error] sendFeature1 code:", pf::lastError());
+    return false;
+  });
 }
 
 bool ZHID_CALL readFeature1(ZHidRawHandle handle, uint8_t* report, uint32_t length) {
-  if (pf::getFeature(handle, report, length)) return true;
-  printErrorCode("[Error] readFeature1 code:", pf::lastError());
-  return false;
+  return zhid::contained(false, [&] {
+    if (pf::getFeature(handle, report, length)) return true;
+    printErrorCode("[Error] readFeature1 code:", pf::lastError());
+    return false;
+  });
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // The flat device listing: the present interfaces as 262-byte records.
 #include <zhid/zhid.h>
 
+#include "boundary.hpp"
 #include "console.hpp"
 #include "discovery/discovery.hpp"
 
@@ -41,25 +42,29 @@ void printListed(const ZHidInfo& info, std::uint32_t number) {
 
 }  // namespace zhid
 
+// An allocation failure anywhere in the listing is the walk's: "memory low!" and false,
+// with count and the host's memory untouched.
 extern "C" bool ZHID_CALL getSystemHid(ZHidInfo** list, uint16_t capacity, uint16_t* count) {
-  std::vector<ZHidInfo> found;
-  const zhid::WalkEnd end = zhid::walkInterfacePaths([&found](const std::string& path) {
-    ZHidInfo info;
-    if (zhid::getHidInfo(path, info)) {
-      found.push_back(info);
-      zhid::printListed(info, static_cast<std::uint32_t>(found.size()));
+  return zhid::containedWalk(false, [&] {
+    std::vector<ZHidInfo> found;
+    const zhid::WalkEnd end = zhid::walkInterfacePaths([&found](const std::string& path) {
+      ZHidInfo info;
+      if (zhid::getHidInfo(path, info)) {
+        found.push_back(info);
+        zhid::printListed(info, static_cast<std::uint32_t>(found.size()));
+      }
+      return true;
+    });
+    if (end == zhid::WalkEnd::outOfMemory) return false;
+
+    *count = static_cast<std::uint16_t>(found.size());
+    if (!found.empty()) {
+      const std::uint32_t record = sizeof(ZHidInfo);
+      zhid::console() << "size " << record << static_cast<std::uint32_t>(found.size()) * record
+                      << std::endl;
+      const std::size_t copied = std::min<std::size_t>(capacity, found.size());
+      if (copied != 0) std::memcpy(*list, found.data(), copied * sizeof(ZHidInfo));
     }
     return true;
   });
-  if (end == zhid::WalkEnd::outOfMemory) return false;
-
-  *count = static_cast<std::uint16_t>(found.size());
-  if (!found.empty()) {
-    const std::uint32_t record = sizeof(ZHidInfo);
-    zhid::console() << "size " << record << static_cast<std::uint32_t>(found.size()) * record
-                    << std::endl;
-    const std::size_t copied = std::min<std::size_t>(capacity, found.size());
-    if (copied != 0) std::memcpy(*list, found.data(), copied * sizeof(ZHidInfo));
-  }
-  return true;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks a built zhid.dll: its format, every flat export by its plain name, the class
-# interface's exports, and that it imports nothing but system DLLs (and, on 32-bit, the
-# shared unwinder that hosts of the class interface share with it).
+# interface's exports, and that it imports nothing but system DLLs: no mingw runtime DLL,
+# so zhid.dll is the only file a host needs.
 set -euo pipefail
 objdump=$1 dll=$2 pointer=$3
 dump=$("$objdump" -p "$dll")
@@ -13,16 +13,16 @@ if [ "$pointer" = 4 ]; then want=pei-i386; else want=pei-x86-64; fi
 
 exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | sed -n 's/^\s*\[\s*[0-9]*\] //p')
 for name in initDevice initDevice2 initDevice3 initDevice4 destroyDevice sendFeature readFeature \
-            sendFeature1 readFeature1 writeData readData sendOutputReport readInputReport getSystemHid; do
+            sendFeature1 readFeature1 writeData readData sendOutputReport readInputReport getSystemHid \
+            getLibraryVersion getLibraryVersionString; do
   grep -qx "$name" <<<"$exports" || { echo "flat export missing or decorated: $name"; fail=1; }
 done
-for symbol in _ZN4ZHID9ZHIDTools13enumSystemHid _ZN4ZHID10ZUSBDeviceC1Ev _ZN4ZHID10ZUSBDevice10initDevice \
+for symbol in _ZN4ZHID9ZHIDTools13enumSystemHid _ZN4ZHID9ZHIDTools13walkSystemHid _ZN4ZHID10ZUSBDeviceC1Ev _ZN4ZHID10ZUSBDevice10initDevice \
               _ZN4ZHID10ZUSBDevice18writeDataByPackage _ZN4ZHID10ZHidDetailC1EOS0_; do
   grep -q "^$symbol" <<<"$exports" || { echo "class export missing: $symbol"; fail=1; }
 done
 
 allowed="kernel32.dll setupapi.dll hid.dll msvcrt.dll"
-[ "$pointer" = 4 ] && allowed="$allowed libgcc_s_dw2-1.dll"
 for import in $(sed -n 's/^\s*DLL Name: //p' <<<"$dump" | tr 'A-Z' 'a-z'); do
   grep -qw -- "$import" <<<"$allowed" || { echo "unexpected import: $import"; fail=1; }
 done

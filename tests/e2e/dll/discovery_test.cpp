@@ -102,7 +102,7 @@ TEST(Walk, CallbackThatClearsKeepGoingIsCalledOnce) {
   EXPECT_EQ(calls, 1);
 }
 
-TEST(Walk, ExceptionsOfTheHostCrossTheDllAndTheWalkStaysUsable) {
+TEST(Walk, ExceptionsOfTheHostReachItAndTheWalkStaysUsable) {
   int calls = 0;
   EXPECT_THROW(ZHID::ZHIDTools::enumSystemHid([&calls](ZHidDetail, bool&) {
                  ++calls;

@@ -5,7 +5,7 @@ Each case runs the tool once under Wine in the shared e2e prefix and compares it
 code and its whole standard output and standard error, line by line. Bad arguments are
 checked to have sent nothing: the devices' stored reports are read back afterwards.
 
-    zhid_tool_test.py RUN_SH PREFIX ARCH ZHID_EXE CTRL_C_EXE
+    zhid_tool_test.py RUN_SH PREFIX ARCH ZHID_EXE CTRL_C_EXE VERSION
 """
 import json
 import os
@@ -263,7 +263,7 @@ def check_help_and_version(c):
             c.expect(" ".join(args), (result.code, result.out[:1], result.err), (0, [first], []))
     c.run(["help", "bogus"], code=2, err=["zhid: no help for 'bogus': not a command (zhid --help lists them)"])
     c.run([], code=2, err=["zhid: no command given (zhid --help lists them)"])
-    c.run(["--version"], out=["zhid 0.1.0", "zhid.dll unknown"])
+    c.run(["--version"], out=["zhid " + c.version, "zhid.dll " + c.version])
 
 
 def check_ctrl_c(c, helper):
@@ -285,9 +285,10 @@ def check_ctrl_c(c, helper):
 
 
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) != 7:
         sys.exit(__doc__)
     checks = Checks(Tool(*sys.argv[1:5]))
+    checks.version = sys.argv[6]
     for check in (check_list, check_json, check_transfers, check_read, check_refusals, check_verbose,
                   check_help_and_version):
         check(checks)

@@ -1,0 +1,48 @@
+# What `cmake --install` puts in place, the layout of the release zips as well:
+#   bin/      zhid.dll and the shipped programs
+#   lib/      libzhid.dll.a (mingw-w64), zhid.lib (Visual C++, lld-link), zhid.def,
+#             cmake/zhid/ (the CMake package), pkgconfig/zhid.pc
+#   include/  zhid/*
+#   vhid/     the virtual-device tool, driver and INF, for trying hosts under Wine
+#   LICENSE, README.md
+include(CMakePackageConfigHelpers)
+
+install(TARGETS zhid RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+install(FILES ${ZHID_MSVC_IMPLIB} ${PROJECT_SOURCE_DIR}/src/flat/zhid.def DESTINATION lib)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/zhid DESTINATION include)
+install(FILES ${ZHID_GENERATED_INCLUDE}/zhid/version.h DESTINATION include/zhid)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+
+set(package_dir ${PROJECT_BINARY_DIR}/package)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/package/zhidConfig.cmake.in
+               ${package_dir}/zhidConfig.cmake @ONLY)
+write_basic_package_version_file(${package_dir}/zhidConfigVersion.cmake
+                                 COMPATIBILITY SameMinorVersion)
+install(FILES ${package_dir}/zhidConfig.cmake ${package_dir}/zhidConfigVersion.cmake
+        DESTINATION lib/cmake/zhid)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/package/zhid.pc.in ${package_dir}/zhid.pc @ONLY)
+install(FILES ${package_dir}/zhid.pc DESTINATION lib/pkgconfig)
+
+# Programs that ship beside the DLL, where this build has them: add new ones here.
+set(ZHID_SHIPPED_PROGRAMS zhid-tool)  # zhid-tool: zhid.exe
+foreach(program IN LISTS ZHID_SHIPPED_PROGRAMS)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION bin)
+  endif()
+endforeach()
+
+# The virtual-device rig, where this build has it (the tests build it).
+set(ZHID_SHIPPED_VHID_PROGRAMS zhid-fixture)
+set(ZHID_SHIPPED_VHID_FILES ${ZHID_E2E_BIN_DIR}/zhidvhid.inf ${PROJECT_SOURCE_DIR}/apps/demo-devices.txt)
+if(TARGET zhidvhid)
+  foreach(program IN LISTS ZHID_SHIPPED_VHID_PROGRAMS)
+    if(TARGET ${program})
+      install(TARGETS ${program} RUNTIME DESTINATION vhid)
+    endif()
+  endforeach()
+  install(TARGETS zhidvhid LIBRARY DESTINATION vhid)
+  install(FILES ${ZHID_SHIPPED_VHID_FILES} DESTINATION vhid)
+endif()
+
+# The release zip's name, for tools/dist.sh.
+file(WRITE ${package_dir}/dist-name.txt "zhid-${PROJECT_VERSION}-${ZHID_WINEARCH}\n")

@@ -1,0 +1,121 @@
+// Allocation failures inside the library: every flat function and class member that
+// allocates reports a failed allocation as its ordinary failure result, with its console
+// line where it has one, and lets no exception out. This program's operator new fails
+// once on request (failing_new.hpp).
+#include <zhid/zhid.h>
+#include <zhid/zhid.hpp>
+
+#include "failing_new.hpp"
+#include "running_device.hpp"
+#include "sim_test.hpp"
+
+#include <limits>
+#include <sstream>
+
+namespace {
+
+using sim::Lines;
+using ZHID::ZHidDetail;
+using ZHID::ZHIDTools;
+using ZHID::ZUSBDevice;
+
+// Longer than any allocation the library makes for an ordinary path or a device object,
+// so that the path's own copy in the walk is what fails.
+const std::string longPath = "\\\\?\\hid#" + std::string(20000, 'x');
+
+class Allocation : public sim::SimTest {
+ protected:
+  void TearDown() override {
+    failNextAllocation(std::numeric_limits<std::size_t>::max());
+    SimTest::TearDown();
+  }
+};
+
+TEST_F(Allocation, CreatingADeviceObjectThatCannotBeAllocatedReturnsNull) {
+  w.devices = {sim::device("\\\\?\\hid#a", 0x1234, 1)};
+  ZHidDevice* created = nullptr;
+  failNextAllocation(sizeof(ZUSBDevice));
+  EXPECT_NO_THROW(created = initDevice(0x1234, 1, 1, 0xFF00));
+  EXPECT_EQ(created, nullptr);
+  failNextAllocation(sizeof(ZUSBDevice));
+  EXPECT_NO_THROW(created = initDevice3("\\\\?\\hid#a"));
+  EXPECT_EQ(created, nullptr);
+  EXPECT_EQ(lines(), Lines{});
+  EXPECT_EQ(w.openHandles(), 0);
+}
+
+TEST_F(Allocation, AFindWhoseWalkRunsOutOfMemoryFailsWithTheWalksLine) {
+  w.devices = {sim::device(longPath, 0x1234, 1)};
+  ZHidDevice* created = nullptr;
+  failNextAllocation(longPath.size());
+  EXPECT_NO_THROW(created = initDevice2(0x1234, 1, 1, 0xFF00, 0));
+  EXPECT_EQ(created, nullptr);
+  EXPECT_EQ(lines(), (Lines{"+USBDevice", "memory low!", "~USBDevice"}));
+
+  ZUSBDevice device;
+  lines();
+  failNextAllocation(longPath.size());
+  EXPECT_FALSE(device.initDevice(0x1234, 1, 1, 0xFF00, 0));
+  EXPECT_EQ(lines(), Lines{"memory low!"});
+  EXPECT_FALSE(device.isWork());
+}
+
+TEST_F(Allocation, TheClassWalkEndsQuietlyForTheHost) {
+  w.devices = {sim::device(longPath, 0x1234, 1), sim::device("\\\\?\\hid#b", 0x1234, 2)};
+  int calls = 0;
+  failNextAllocation(longPath.size());
+  EXPECT_NO_THROW(ZHIDTools::enumSystemHid([&calls](ZHidDetail, bool&) { ++calls; }));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(lines(), Lines{"memory low!"});
+}
+
+TEST_F(Allocation, AListingWhoseRecordsCannotGrowReturnsFalseAndTouchesNothing) {
+  // The records grow by doubling: the 17th needs room for 32.
+  std::vector<sim::Device> devices;
+  Lines listed;
+  for (int i = 0; i < 17; ++i) {
+    const std::string path = "\\\\?\\hid#" + std::to_string(10 + i);
+    devices.push_back(sim::device(path, 0x1234, static_cast<std::uint16_t>(i), 1, 0xFF00, 8));
+    std::ostringstream line;
+    line << path << "  4660 " << i << " 1 65280 " << (i + 1) << 8;
+    listed.push_back(line.str());
+  }
+  w.devices = devices;
+  listed.back() = "memory low!";
+  ZHidInfo records[2];
+  ZHidInfo* list = records;
+  std::uint16_t count = 0xBEEF;
+  bool ok = true;
+  failNextAllocation(32 * sizeof(ZHidInfo));
+  EXPECT_NO_THROW(ok = getSystemHid(&list, 2, &count));
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(count, 0xBEEF);
+  EXPECT_EQ(lines(), listed);
+}
+
+class AllocationOfFrames : public sim::RunningDevice {
+ protected:
+  void TearDown() override {
+    failNextAllocation(std::numeric_limits<std::size_t>::max());
+    RunningDevice::TearDown();
+  }
+};
+
+TEST_F(AllocationOfFrames, ReportIdFramesThatCannotBeAllocatedFailWithoutATransfer) {
+  const std::uint32_t length = 100000;
+  std::vector<std::uint8_t> data(length, 0x11);
+  std::uint32_t count = 0xDEADBEEF;
+  bool ok = true;
+  failNextAllocation(length);
+  EXPECT_NO_THROW(ok = device->writeDataByReportId(data.data(), length, count));
+  EXPECT_FALSE(ok);
+  failNextAllocation(length);
+  EXPECT_NO_THROW(ok = device->readDataByReportId(data.data(), length, count));
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(count, 0xDEADBEEFu);
+  EXPECT_TRUE(w.transfers.empty());
+  EXPECT_EQ(lines(), Lines{});
+  EXPECT_TRUE(device->isWork());
+}
+
+}  // namespace
