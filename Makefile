@@ -24,8 +24,9 @@ test: setup
 	 if [ $$status = 0 ]; then echo "all builds' tests passed"; else echo "some tests failed"; fi; \
 	 exit $$status
 
-demo: win32
-	@bash tools/demo.sh build/win32
+# Builds only what it shows, quietly.
+demo: setup
+	@JOBS=$(JOBS) bash tools/demo.sh win32
 
 # The release zips of both Windows builds, with their SHA256SUMS, in dist/.
 dist: win32 win64

@@ -31,18 +31,7 @@ foreach(program IN LISTS ZHID_SHIPPED_PROGRAMS)
   endif()
 endforeach()
 
-# The virtual-device rig, where this build has it (the tests build it).
-set(ZHID_SHIPPED_VHID_PROGRAMS zhid-fixture)
-set(ZHID_SHIPPED_VHID_FILES ${ZHID_E2E_BIN_DIR}/zhidvhid.inf ${PROJECT_SOURCE_DIR}/apps/demo-devices.txt)
-if(TARGET zhidvhid)
-  foreach(program IN LISTS ZHID_SHIPPED_VHID_PROGRAMS)
-    if(TARGET ${program})
-      install(TARGETS ${program} RUNTIME DESTINATION vhid)
-    endif()
-  endforeach()
-  install(TARGETS zhidvhid LIBRARY DESTINATION vhid)
-  install(FILES ${ZHID_SHIPPED_VHID_FILES} DESTINATION vhid)
-endif()
+# The virtual devices install themselves into vhid/ (vhid/CMakeLists.txt).
 
 # The release zip's name, for tools/dist.sh.
 file(WRITE ${package_dir}/dist-name.txt "zhid-${PROJECT_VERSION}-${ZHID_WINEARCH}\n")

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "console.hpp"
+#include "errors/last_error.hpp"
 
 #include <utility>
 
@@ -16,6 +17,7 @@ Result contained(Result failure, Body&& body) noexcept {
   try {
     return std::forward<Body>(body)();
   } catch (...) {
+    setLastError(ZHID_ERROR_NO_MEMORY);  // what the library's code can throw: allocations
     return failure;
   }
 }
@@ -26,6 +28,7 @@ Result containedWalk(Result failure, Body&& body) noexcept {
   try {
     return std::forward<Body>(body)();
   } catch (...) {
+    setLastError(ZHID_ERROR_NO_MEMORY);
     try {
       printLine("memory low!");
     } catch (...) {

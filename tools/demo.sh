@@ -1,29 +1,37 @@
 #!/usr/bin/env bash
 # The demo: a fresh Wine prefix with two virtual HID devices, listed by zhid.exe, and a
 # feature report sent to one of them and read back.
-#   demo.sh BUILD_DIR        (a win32 or win64 build)
+#   demo.sh PRESET        (win32 or win64)
+# Builds only what it shows; the build's output is shown only when the build fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "$1" && pwd)
+preset=${1:-win32}
+build=$root/build/$preset
 bin=$build/bin
-arch=$(sed -n 's/^ZHID_WINEARCH:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)
-if [ -z "$arch" ]; then
-  case $(objdump -f "$bin/zhid.dll" 2>/dev/null | sed -n 's/.*file format //p') in
-    pei-x86-64) arch=win64 ;; *) arch=win32 ;;
-  esac
-fi
 prefix=$build/demo/prefix
-stop() { WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; }
+vhid=$bin/vhid
+
+echo "Building zhid.dll, zhid.exe and the virtual devices ($preset)."
+mkdir -p "$build/demo"
+log=$build/demo/build.log
+if ! { cmake --preset "$preset" &&
+       cmake --build --preset "$preset" -j "${JOBS:-$(nproc)}" --target zhid zhid-tool vhid zhidvhid; } >"$log" 2>&1; then
+  cat "$log"
+  echo "demo: the build failed (its output is above, and in $log)" >&2
+  exit 1
+fi
+stop() { "$vhid" down "$prefix" >/dev/null 2>&1 || true; }
 trap stop EXIT
 # Shows the command as typed, then runs it.
 zhid() {
   echo "\$ zhid $*"
-  bash "$root/tests/e2e/run.sh" "$prefix" "$arch" "$bin/zhid.exe" "$@" | tr -d '\r'
+  "$vhid" run "$prefix" "$bin/zhid.exe" "$@" | tr -d '\r'
 }
 
-echo "Making a Wine prefix ($arch) with two virtual HID devices (apps/demo-devices.txt):"
-echo "a keypad (7A10:0001, numbered reports) and a sensor (7A10:0002, no report IDs)."
-bash "$root/tests/e2e/make-prefix.sh" "$prefix" "$arch" "$bin" "$root/apps/demo-devices.txt" >/dev/null
+echo
+echo "Making a Wine prefix with two virtual HID devices (tools/demo-devices.txt): a keypad"
+echo "(7A10:0001, numbered reports) and a sensor (7A10:0002, no report IDs)."
+"$vhid" up "$prefix" "$root/tools/demo-devices.txt" >/dev/null
 echo
 
 echo "zhid.exe lists them through zhid.dll: path, VID:PID, usage page:usage, report lengths"

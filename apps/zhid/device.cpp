@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <utility>
 
 namespace zhidtool {
@@ -70,7 +71,10 @@ OpenDevice::OpenDevice(const Selector& select)
 
 Failure transferFailure(const std::string& action) {
   const lib::PlatformError error = lib::lastError();
-  std::string message = action + " failed: error " + std::to_string(error.code);
+  // The platform's codes read best in decimal, the library's own (customer bit set) in hex.
+  char code[16];
+  std::snprintf(code, sizeof code, error.code < 0x10000 ? "%lu" : "0x%08lx", static_cast<unsigned long>(error.code));
+  std::string message = action + " failed: error " + code;
   if (!error.text.empty()) message += ": " + error.text;
   return Failure(Exit::failed, message);
 }

@@ -47,18 +47,8 @@ void routeLibraryLines(LineRoute route) {
 
 std::FILE* toolOutput() { return descriptors().tool; }
 
-// SEAM(error codes): getLastErrorCode and getLastErrorText. Until then the platform's
-// own last-error code of this thread, with the platform's text for it.
 PlatformError lastError() {
-  PlatformError error;
-  error.code = GetLastError();
-  char text[512] = {};
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                      error.code, 0, text, sizeof text, nullptr);
-  error.text.assign(text, length);
-  while (!error.text.empty() && (error.text.back() == '\n' || error.text.back() == '\r' || error.text.back() == ' '))
-    error.text.pop_back();
-  return error;
+  return {ZHID::ZHIDTools::lastErrorCode(), ZHID::ZHIDTools::lastErrorText()};
 }
 
 // SEAM(device strings): ZHIDTools::getPathStrings. Until then the product name of the
@@ -72,13 +62,14 @@ Strings strings(const ZHID::ZHidDetail& detail) {
 std::string libraryVersion() { return getLibraryVersionString(); }
 std::string toolVersion() { return ZHID_VERSION_STRING; }
 
-// SEAM(timed reads): ZUSBDevice::readDataTimeout. Until then a read that blocks until a
-// report arrives.
 ReadResult readData(ZHID::ZUSBDevice& device, std::uint8_t* buffer, std::uint32_t length,
-                    std::uint32_t& read, std::uint32_t) {
-  return device.readData(buffer, length, read) ? ReadResult::data : ReadResult::failed;
+                    std::uint32_t& read, std::uint32_t timeoutMs) {
+  switch (device.readDataTimeout(buffer, length, read, timeoutMs)) {
+    case ZHID::ZReadResult::data: return ReadResult::data;
+    case ZHID::ZReadResult::timedOut: return ReadResult::timedOut;
+    case ZHID::ZReadResult::failed: break;
+  }
+  return ReadResult::failed;
 }
-
-bool readsHaveTimeouts() { return false; }
 
 }  // namespace zhidtool::lib

@@ -44,7 +44,4 @@ enum class ReadResult { data, timedOut, failed };
 ReadResult readData(ZHID::ZUSBDevice& device, std::uint8_t* buffer, std::uint32_t length,
                     std::uint32_t& read, std::uint32_t timeoutMs);
 
-// True while reads can be bounded (readData honours timeoutMs).
-bool readsHaveTimeouts();
-
 }  // namespace zhidtool::lib

@@ -12,10 +12,15 @@
 
 namespace ZHID {
 
+// What a timed read ended with: a report (or all packets), no report within the timeout
+// (nothing consumed, the device still usable), or a failure (see ZHIDTools::lastErrorCode).
+enum class ZReadResult : int { failed = -1, timedOut = 0, data = 1 };
+
 // Finds its device by identifiers or by path, opens a send and a receive handle on it
 // and stages reports in two fixed buffers. One caller at a time; not copyable.
 // Every operation reports failure as false and throws nothing: an allocation that fails
 // inside the library (a find's walk, a report-ID frame) makes the operation return false.
+// After a failure ZHIDTools::lastErrorCode() tells why.
 class ZHID_API ZUSBDevice {
  public:
   static constexpr std::uint32_t bufferSize = 2048;
@@ -54,6 +59,20 @@ class ZHID_API ZUSBDevice {
   bool readDataByReportId(std::uint8_t* destination, std::uint32_t length, std::uint32_t& read);
   bool writeDataByPackage(const std::uint8_t* data, std::uint32_t total, std::uint32_t packetSize);
   bool readDataByPackage(std::uint8_t* destination, std::uint32_t packetSize, std::uint32_t count);
+
+  // Reads with a timeout in milliseconds: as readData, readDataByReportId and
+  // readDataByPackage, but waiting at most timeoutMs for a report (0: take only one that
+  // is already there; 0xFFFFFFFF: no limit). A report that arrives as the timeout fires is
+  // delivered by this call or left for the next read, never lost or split. On timedOut
+  // read is 0. The package read waits up to timeoutMs for each packet: timedOut when the
+  // first does not come (nothing consumed); a later one that does not come fails the call
+  // with ZHID_ERROR_TIMEOUT and, as any failed package read, delivers nothing.
+  ZReadResult readDataTimeout(std::uint8_t* destination, std::uint32_t length, std::uint32_t& read,
+                              std::uint32_t timeoutMs);
+  ZReadResult readDataByReportIdTimeout(std::uint8_t* destination, std::uint32_t length,
+                                        std::uint32_t& read, std::uint32_t timeoutMs);
+  ZReadResult readDataByPackageTimeout(std::uint8_t* destination, std::uint32_t packetSize,
+                                       std::uint32_t count, std::uint32_t timeoutMs);
 
  private:
   bool findAndStart(const std::function<bool(const ZHidDetail&)>& matches);

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <zhid/detail.hpp>
+#include <zhid/errors.h>
 #include <zhid/export.h>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <string>
 
 namespace ZHID {
 
@@ -55,6 +58,13 @@ class ZHID_API ZHIDTools {
   // be opened and queried, until it returns false. Throws nothing; an allocation failure
   // inside prints "memory low!" and ends the walk.
   static void walkSystemHid(Visit visit, void* context);
+
+  // The calling thread's last error code after a failed call of the library (class or
+  // flat): the platform's code of the failed step, or a ZHID_ERROR_* refusal code.
+  static std::uint32_t lastErrorCode();
+  // Its text, UTF-8: the platform's message (English where the system has it) or the
+  // library's fixed English text; empty when the platform has none for the code.
+  static std::string lastErrorText();
 };
 
 }  // namespace ZHID

@@ -4,9 +4,10 @@
  *
  * Device pointers come from initDevice, initDevice2 or initDevice3 and stay valid until
  * destroyDevice; the host owns them. A null device pointer makes any function return
- * false (or null) and touch nothing. Raw handles come from initDevice4; no function here
- * closes one: the host closes it with CloseHandle. Progress and errors are printed as
- * lines on the library's standard output stream.
+ * false (or null) and touch nothing but the thread's error code (getLastErrorCode). Raw
+ * handles come from initDevice4; no function here closes one: the host closes it with
+ * CloseHandle. Progress and errors are printed as lines on the library's standard output
+ * stream.
  *
  * No C++ exception ever leaves a function of this interface: a failure inside (memory
  * running out included) is the function's failure result, null or false, with the console
@@ -14,6 +15,7 @@
 #ifndef ZHID_FLAT_H
 #define ZHID_FLAT_H
 
+#include <zhid/errors.h>
 #include <zhid/export.h>
 #include <zhid/version.h>
 
@@ -82,6 +84,17 @@ ZHID_API bool ZHID_CALL writeData(ZHidDevice *device, const uint8_t *data, uint3
 ZHID_API bool ZHID_CALL readData(ZHidDevice *device, uint8_t *buffer, uint32_t length,
                                  uint32_t *read);
 
+/* readData with a timeout in milliseconds (0: take only a report already there;
+ * 0xFFFFFFFF: no limit). Returns ZHID_READ_DATA with the count in *read, ZHID_READ_TIMEOUT
+ * when no report came in time (nothing consumed, *read = 0, the device still usable), or
+ * ZHID_READ_FAILED (*read untouched; getLastErrorCode tells why). A report that arrives
+ * as the timeout fires is delivered by this call or by the next read, never lost. */
+#define ZHID_READ_DATA 1
+#define ZHID_READ_TIMEOUT 0
+#define ZHID_READ_FAILED (-1)
+ZHID_API int ZHID_CALL readDataTimeout(ZHidDevice *device, uint8_t *buffer, uint32_t length,
+                                       uint32_t *read, uint32_t timeoutMs);
+
 /* Output and input reports with an explicit report ID. readInputReport delivers the
  * whole input report, report ID first, and needs length to hold it. */
 ZHID_API bool ZHID_CALL sendOutputReport(ZHidDevice *device, uint8_t reportID, const uint8_t *data,
@@ -105,6 +118,16 @@ ZHID_API bool ZHID_CALL getSystemHid(ZHidInfo **list, uint16_t capacity, uint16_
  * and its ZHID_VERSION_STRING, to compare with those of the header (zhid/version.h). */
 ZHID_API uint32_t ZHID_CALL getLibraryVersion(void);
 ZHID_API const char *ZHID_CALL getLibraryVersionString(void);
+
+/* The calling thread's last error after a failed call of the library: the platform's code
+ * of the failed step, or a ZHID_ERROR_* code of errors.h for the library's own refusals
+ * (a null device pointer gives ZHID_ERROR_NULL_POINTER). */
+ZHID_API uint32_t ZHID_CALL getLastErrorCode(void);
+/* Its text in UTF-8 (the platform's message, English where the system has it, or the
+ * library's fixed English text), cut to capacity - 1 bytes on a character boundary and
+ * terminated. Returns the full text's length in bytes without the terminator; with
+ * capacity 0 or a null buffer it writes nothing. */
+ZHID_API uint32_t ZHID_CALL getLastErrorText(char *buffer, uint32_t capacity);
 
 #ifdef __cplusplus
 }

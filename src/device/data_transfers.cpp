@@ -4,6 +4,7 @@
 
 #include "boundary.hpp"
 #include "console.hpp"
+#include "errors/last_error.hpp"
 #include "platform/platform.hpp"
 
 #include <algorithm>
@@ -22,14 +23,14 @@ constexpr std::uint32_t noFrame = std::numeric_limits<std::uint32_t>::max();  //
 }  // namespace
 
 bool ZUSBDevice::writeData(const std::uint8_t* data, std::uint32_t length, std::uint32_t& written) {
-  if (!working) return false;
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
   const bool ok = pf::write(writeHandle, data, length, written);
   if (ok) zhid::printLine("writeDataToHandle:");
   return ok;
 }
 
 bool ZUSBDevice::readData(std::uint8_t* destination, std::uint32_t length, std::uint32_t& read) {
-  if (!working) return false;
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
   const bool ok = pf::read(readHandle, destination, length, read);
   if (ok) zhid::printLine("readDataFromHandle:");
   return ok;
@@ -37,7 +38,8 @@ bool ZUSBDevice::readData(std::uint8_t* destination, std::uint32_t length, std::
 
 bool ZUSBDevice::writeDataByReportId(const std::uint8_t* data, std::uint32_t length,
                                      std::uint32_t& written) {
-  if (!working || length == noFrame) return false;
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
+  if (length == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   return zhid::contained(false, [&] {
     std::vector<std::uint8_t> frame(std::size_t{length} + 1);
     frame[0] = reportId();
@@ -50,7 +52,8 @@ bool ZUSBDevice::writeDataByReportId(const std::uint8_t* data, std::uint32_t len
 
 bool ZUSBDevice::readDataByReportId(std::uint8_t* destination, std::uint32_t length,
                                     std::uint32_t& read) {
-  if (!working || length == noFrame) return false;
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
+  if (length == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   return zhid::contained(false, [&] {
     std::vector<std::uint8_t> frame(std::size_t{length} + 1);
     frame[0] = reportId();
@@ -64,9 +67,9 @@ bool ZUSBDevice::readDataByReportId(std::uint8_t* destination, std::uint32_t len
 
 bool ZUSBDevice::writeDataByPackage(const std::uint8_t* data, std::uint32_t total,
                                     std::uint32_t packetSize) {
-  if (packetSize == 0 || packetSize == noFrame) return false;
+  if (packetSize == 0 || packetSize == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   const std::uint64_t packets = (std::uint64_t{total} + packetSize - 1) / packetSize;
-  if (total + packets > bufferSize) return false;
+  if (total + packets > bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
 
   // recvBuffer is the packing area: packets back to back, the last possibly short.
   std::uint8_t* area = recvBuffer.data();
@@ -103,9 +106,9 @@ bool ZUSBDevice::writeDataByPackage(const std::uint8_t* data, std::uint32_t tota
 
 bool ZUSBDevice::readDataByPackage(std::uint8_t* destination, std::uint32_t packetSize,
                                    std::uint32_t count) {
-  if (packetSize == 0 || packetSize == noFrame) return false;
+  if (packetSize == 0 || packetSize == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   const std::uint32_t frame = packetSize + 1;
-  if (std::uint64_t{count} * frame > bufferSize) return false;
+  if (std::uint64_t{count} * frame > bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
 
   std::uint8_t* area = recvBuffer.data();
   for (std::uint32_t i = 0; i < count; ++i) {

@@ -2,6 +2,7 @@
 #include <zhid/device.hpp>
 
 #include "console.hpp"
+#include "errors/last_error.hpp"
 #include "platform/platform.hpp"
 
 #include <cstring>
@@ -13,7 +14,8 @@ namespace pf = zhid::platform;
 bool ZUSBDevice::sendFeature(const std::uint8_t* data, std::uint32_t length) {
   const std::uint32_t f = detail.capAbilities.FeatureReportByteLength;
   // The payload and the report-ID byte must fit in one feature report.
-  if (!working || f > bufferSize || length == 0 || length >= f) return false;
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
+  if (f > bufferSize || length == 0 || length >= f) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   std::memset(sendBuffer.data(), 0, f);
   sendBuffer[0] = reportId();
   std::memcpy(sendBuffer.data() + 1, data, length);
@@ -24,7 +26,8 @@ bool ZUSBDevice::sendFeature(const std::uint8_t* data, std::uint32_t length) {
 
 bool ZUSBDevice::readFeature(std::uint8_t* destination) {
   const std::uint32_t f = detail.capAbilities.FeatureReportByteLength;
-  if (!working || f == 0 || f > bufferSize) return false;
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
+  if (f == 0 || f > bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   std::memset(recvBuffer.data(), 0, f);
   recvBuffer[0] = reportId();
   if (!pf::getFeature(readHandle, recvBuffer.data(), f)) return false;
@@ -37,7 +40,8 @@ bool ZUSBDevice::sendOutputReport(const std::uint8_t& reportID, const std::uint8
                                   std::uint32_t length) {
   const std::uint32_t o = detail.capAbilities.OutputReportByteLength;
   // The payload is staged whole behind the ID even where the report is shorter.
-  if (!working || o > bufferSize || length > bufferSize - 1) return false;
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
+  if (o > bufferSize || length > bufferSize - 1) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   std::memset(sendBuffer.data(), 0, o);
   sendBuffer[0] = reportID;
   if (length != 0) std::memcpy(sendBuffer.data() + 1, data, length);
@@ -50,7 +54,7 @@ bool ZUSBDevice::readInputReport(const std::uint8_t& reportID, std::uint8_t* des
                                  std::uint32_t length) {
   const std::uint32_t i = detail.capAbilities.InputReportByteLength;
   // No running test of its own: a stopped device's invalid handle fails the fetch.
-  if (i > bufferSize || length < i) return false;
+  if (i > bufferSize || length < i) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   std::memset(recvBuffer.data(), 0, i);
   recvBuffer[0] = reportID;
   if (!pf::getInputReport(readHandle, recvBuffer.data(), i)) return false;

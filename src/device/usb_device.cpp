@@ -5,6 +5,7 @@
 #include "boundary.hpp"
 #include "console.hpp"
 #include "discovery/discovery.hpp"
+#include "errors/last_error.hpp"
 #include "platform/platform.hpp"
 
 #include <algorithm>
@@ -53,8 +54,9 @@ void ZUSBDevice::closeHandles() {
 bool ZUSBDevice::findAndStart(const std::function<bool(const ZHidDetail&)>& matches) {
   if (working) {
     zhid::printLine("initDevice : Device正在运行，请先停止Device!");
-    return false;
+    return zhid::refuse(ZHID_ERROR_RUNNING);
   }
+  zhid::setLastError(0);  // so a walk that ran out of memory is told apart below
   bool found = false;
   ZHIDTools::enumSystemHid([&](ZHidDetail d, bool& keepGoing) {
     if (!matches(d)) return;
@@ -62,7 +64,9 @@ bool ZUSBDevice::findAndStart(const std::function<bool(const ZHidDetail&)>& matc
     found = true;
     keepGoing = false;  // the first match in index order
   });
-  if (!found) return false;
+  if (!found)
+    return zhid::refuse(zhid::lastErrorCode() == ZHID_ERROR_NO_MEMORY ? ZHID_ERROR_NO_MEMORY
+                                                                       : ZHID_ERROR_NOT_FOUND);
   zhid::printLine("Init Device:");
   printDetail();
   return startDevice();
@@ -91,14 +95,14 @@ bool ZUSBDevice::initDevice3(const std::string& path) {
 bool ZUSBDevice::setDeviceDetail(ZHidDetail d) {
   if (working) {
     zhid::printLine("setDeviceDetail : Device正在运行，请先停止Device");
-    return false;
+    return zhid::refuse(ZHID_ERROR_RUNNING);
   }
   detail = std::move(d);
   return true;
 }
 
 bool ZUSBDevice::startDevice() {
-  if (working) return false;
+  if (working) return zhid::refuse(ZHID_ERROR_RUNNING);
   closeHandles();  // a send handle left by an earlier half-failed start
   writeHandle = pf::open(detail.devicePath, pf::accessSend, pf::flagsNormal);
   if (writeHandle == pf::invalidHandle()) {

@@ -3,6 +3,7 @@
 #include "boundary.hpp"
 #include "console.hpp"
 #include "discovery/discovery.hpp"
+#include "errors/last_error.hpp"
 #include "platform/handles.hpp"
 
 #include <algorithm>
@@ -79,6 +80,7 @@ std::optional<std::string> interfacePath(pf::DeviceSet set, pf::InterfaceData& d
     pf::UniqueBlock buffer(static_cast<unsigned char*>(pf::allocate(required)));
     if (!buffer) {
       printLine("memory low!");
+      setLastError(ZHID_ERROR_NO_MEMORY);
       outOfMemory = true;
       return std::nullopt;
     }

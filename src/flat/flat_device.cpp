@@ -4,6 +4,7 @@
 
 #include "boundary.hpp"
 #include "console.hpp"
+#include "errors/last_error.hpp"
 #include "platform/platform.hpp"
 
 #include <memory>
@@ -15,6 +16,8 @@ using ZHID::ZUSBDevice;
 namespace {
 
 ZUSBDevice* object(ZHidDevice* device) { return reinterpret_cast<ZUSBDevice*>(device); }
+
+bool nullDevice() { return zhid::refuse(ZHID_ERROR_NULL_POINTER); }
 
 // Keeps the device object only when its find-and-start succeeded.
 template <typename Start>
@@ -50,7 +53,10 @@ ZHidDevice* ZHID_CALL initDevice2(uint16_t vendorID, uint16_t productID, uint16_
 }
 
 ZHidDevice* ZHID_CALL initDevice3(const char* path) {
-  if (path == nullptr) return nullptr;
+  if (path == nullptr) {
+    zhid::setLastError(ZHID_ERROR_NULL_POINTER);
+    return nullptr;
+  }
   return zhid::contained<ZHidDevice*>(nullptr, [&] {
     return create([&](ZUSBDevice& device) { return device.initDevice3(std::string(path)); });
   });
@@ -62,13 +68,12 @@ bool ZHID_CALL destroyDevice(ZHidDevice* device) {
 }
 
 bool ZHID_CALL sendFeature(ZHidDevice* device, const uint8_t* data, uint32_t length) {
-  return zhid::contained(false, [&] {
-    return device != nullptr && object(device)->sendFeature(data, length);
-  });
+  if (device == nullptr) return nullDevice();
+  return zhid::contained(false, [&] { return object(device)->sendFeature(data, length); });
 }
 
 bool ZHID_CALL readFeature(ZHidDevice* device, uint8_t* destination, uint32_t* length) {
-  if (device == nullptr) return false;
+  if (device == nullptr) return nullDevice();
   if (length != nullptr) *length = 0;
   return zhid::contained(false, [&] {
     ZUSBDevice& usb = *object(device);
@@ -80,7 +85,7 @@ bool ZHID_CALL readFeature(ZHidDevice* device, uint8_t* destination, uint32_t* l
 
 bool ZHID_CALL writeData(ZHidDevice* device, const uint8_t* data, uint32_t length,
                          uint32_t* written) {
-  if (device == nullptr) return false;
+  if (device == nullptr) return nullDevice();
   std::uint32_t count = 0;
   const bool ok =
       zhid::contained(false, [&] { return object(device)->writeData(data, length, count); });
@@ -89,7 +94,7 @@ bool ZHID_CALL writeData(ZHidDevice* device, const uint8_t* data, uint32_t lengt
 }
 
 bool ZHID_CALL readData(ZHidDevice* device, uint8_t* buffer, uint32_t length, uint32_t* read) {
-  if (device == nullptr) return false;
+  if (device == nullptr) return nullDevice();
   std::uint32_t count = 0;
   const bool ok =
       zhid::contained(false, [&] { return object(device)->readData(buffer, length, count); });
@@ -99,24 +104,27 @@ bool ZHID_CALL readData(ZHidDevice* device, uint8_t* buffer, uint32_t length, ui
 
 bool ZHID_CALL sendOutputReport(ZHidDevice* device, uint8_t reportID, const uint8_t* data,
                                 uint32_t length) {
-  return zhid::contained(false, [&] {
-    return device != nullptr && object(device)->sendOutputReport(reportID, data, length);
-  });
+  if (device == nullptr) return nullDevice();
+  return zhid::contained(false,
+                         [&] { return object(device)->sendOutputReport(reportID, data, length); });
 }
 
 bool ZHID_CALL readInputReport(ZHidDevice* device, uint8_t reportID, uint8_t* destination,
                                uint32_t length) {
-  return zhid::contained(false, [&] {
-    return device != nullptr && object(device)->readInputReport(reportID, destination, length);
-  });
+  if (device == nullptr) return nullDevice();
+  return zhid::contained(
+      false, [&] { return object(device)->readInputReport(reportID, destination, length); });
 }
 
 ZHidRawHandle ZHID_CALL initDevice4(const char* path) {
-  if (path == nullptr) return nullptr;
+  if (path == nullptr) {
+    zhid::setLastError(ZHID_ERROR_NULL_POINTER);
+    return nullptr;
+  }
   return zhid::contained<ZHidRawHandle>(nullptr, [&]() -> ZHidRawHandle {
     pf::Handle handle = pf::open(path, pf::accessRaw, pf::flagsOverlapped);
     if (handle == pf::invalidHandle()) {
-      printErrorCode("[Error] CreateFile code:", pf::lastError());
+      printErrorCode("[Error] CreateFile code:", zhid::lastErrorCode());
       return nullptr;
     }
     return handle;
@@ -126,7 +134,7 @@ ZHidRawHandle ZHID_CALL initDevice4(const char* path) {
 bool ZHID_CALL sendFeature1(ZHidRawHandle handle, uint8_t* report, uint32_t length) {
   return zhid::contained(false, [&] {
     if (pf::setFeature(handle, report, length)) return true;
-    printErrorCode("[Error] sendFeature1 code:", pf::lastError());
+    printErrorCode("[Error] sendFeature1 code:", zhid::lastErrorCode());
     return false;
   });
 }
@@ -134,7 +142,7 @@ bool ZHID_CALL sendFeature1(ZHidRawHandle handle, uint8_t* report, uint32_t leng
 bool ZHID_CALL readFeature1(ZHidRawHandle handle, uint8_t* report, uint32_t length) {
   return zhid::contained(false, [&] {
     if (pf::getFeature(handle, report, length)) return true;
-    printErrorCode("[Error] readFeature1 code:", pf::lastError());
+    printErrorCode("[Error] readFeature1 code:", zhid::lastErrorCode());
     return false;
   });
 }

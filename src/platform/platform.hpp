@@ -1,6 +1,11 @@
 // The platform operations the library uses: the device-setup, HID and file services,
 // one function each. The library links exactly one implementation: the Windows one in
 // this folder, or the simulated one of the tests.
+//
+// Error contract: an operation that fails records the platform's last-error code as the
+// thread's last error (zhid::setLastError) before it returns, so nothing the caller does
+// afterwards (console lines, clean-up) can replace it. The end of an enumeration and the
+// absence of a device-information set are not recorded: they are no failure of a call.
 #pragma once
 
 #include <zhid/hid_types.h>
@@ -73,5 +78,9 @@ bool getInputReport(Handle handle, void* report, std::uint32_t length);
 bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t& done);
 bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done);
 std::uint32_t lastError();
+
+// The platform's message for an error code, UTF-8, in English where the system has it,
+// without a trailing line break; empty when the platform has none. Records nothing.
+std::string errorMessage(std::uint32_t code);
 
 }  // namespace zhid::platform

@@ -2,6 +2,8 @@
 // library that includes the platform's headers itself.
 #include "platform/platform.hpp"
 
+#include "errors/last_error.hpp"
+
 #include <windows.h>
 #include <setupapi.h>
 extern "C" {
@@ -32,6 +34,17 @@ SP_DEVICE_INTERFACE_DATA* interfaceRecord(InterfaceData& data) {
   return reinterpret_cast<SP_DEVICE_INTERFACE_DATA*>(data.storage);
 }
 
+// Keeps the platform's code of the call that just failed as the thread's last error, and
+// leaves it in the platform's own as well (thread-local storage may clear that).
+bool failed() {
+  const DWORD code = GetLastError();
+  zhid::setLastError(code);
+  SetLastError(code);
+  return false;
+}
+
+bool checked(BOOL result) { return result != FALSE || failed(); }
+
 }  // namespace
 
 DeviceSet openHidInterfaces() {
@@ -57,18 +70,27 @@ std::uint32_t detailHeaderSize() { return sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA
 
 bool interfaceDetail(DeviceSet set, InterfaceData& data, void* buffer, std::uint32_t size) {
   auto* detail = static_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer);
-  return SetupDiGetDeviceInterfaceDetailA(set, interfaceRecord(data), detail, size, nullptr,
-                                          nullptr) != FALSE;
+  return checked(SetupDiGetDeviceInterfaceDetailA(set, interfaceRecord(data), detail, size,
+                                                  nullptr, nullptr));
 }
 
 void closeHidInterfaces(DeviceSet set) { SetupDiDestroyDeviceInfoList(set); }
 
-void* allocate(std::size_t size) { return std::malloc(size); }
+void* allocate(std::size_t size) {
+  void* block = std::malloc(size);
+  if (block == nullptr) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    failed();
+  }
+  return block;
+}
 void release(void* block) { std::free(block); }
 
 Handle open(const std::string& path, std::uint32_t access, std::uint32_t flags) {
-  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                     OPEN_EXISTING, flags, nullptr);
+  HANDLE handle = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) failed();
+  return handle;
 }
 
 void close(Handle handle) { CloseHandle(handle); }
@@ -76,7 +98,7 @@ void close(Handle handle) { CloseHandle(handle); }
 bool getAttributes(Handle handle, Attributes& attributes) {
   HIDD_ATTRIBUTES record{};
   record.Size = sizeof(HIDD_ATTRIBUTES);
-  if (!HidD_GetAttributes(handle, &record)) return false;
+  if (!HidD_GetAttributes(handle, &record)) return failed();
   attributes.vendorID = record.VendorID;
   attributes.productID = record.ProductID;
   attributes.versionNumber = record.VersionNumber;
@@ -84,12 +106,12 @@ bool getAttributes(Handle handle, Attributes& attributes) {
 }
 
 bool getProductString(Handle handle, void* buffer, std::uint32_t bytes) {
-  return HidD_GetProductString(handle, buffer, bytes) != FALSE;
+  return checked(HidD_GetProductString(handle, buffer, bytes));
 }
 
 bool getPreparsedData(Handle handle, Preparsed& preparsed) {
   PHIDP_PREPARSED_DATA data = nullptr;
-  if (!HidD_GetPreparsedData(handle, &data)) return false;
+  if (!HidD_GetPreparsedData(handle, &data)) return failed();
   preparsed = data;
   return true;
 }
@@ -111,24 +133,25 @@ std::uint32_t getFeatureValueCaps(Preparsed preparsed, HIDP_VALUE_CAPS* caps, st
 }
 
 bool setFeature(Handle handle, void* report, std::uint32_t length) {
-  return HidD_SetFeature(handle, report, length) != FALSE;
+  return checked(HidD_SetFeature(handle, report, length));
 }
 
 bool getFeature(Handle handle, void* report, std::uint32_t length) {
-  return HidD_GetFeature(handle, report, length) != FALSE;
+  return checked(HidD_GetFeature(handle, report, length));
 }
 
 bool setOutputReport(Handle handle, void* report, std::uint32_t length) {
-  return HidD_SetOutputReport(handle, report, length) != FALSE;
+  return checked(HidD_SetOutputReport(handle, report, length));
 }
 
 bool getInputReport(Handle handle, void* report, std::uint32_t length) {
-  return HidD_GetInputReport(handle, report, length) != FALSE;
+  return checked(HidD_GetInputReport(handle, report, length));
 }
 
 bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t& done) {
   DWORD count = done;
   BOOL ok = WriteFile(handle, data, length, &count, nullptr);
+  if (!ok) failed();
   done = count;
   return ok != FALSE;
 }
@@ -136,10 +159,30 @@ bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t&
 bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done) {
   DWORD count = done;
   BOOL ok = ReadFile(handle, data, length, &count, nullptr);
+  if (!ok) failed();
   done = count;
   return ok != FALSE;
 }
 
 std::uint32_t lastError() { return GetLastError(); }
+
+std::string errorMessage(std::uint32_t code) {
+  constexpr DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  WCHAR text[512];
+  // English where the system has it, else its default language.
+  DWORD length = FormatMessageW(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                                text, 512, nullptr);
+  if (length == 0) length = FormatMessageW(flags, nullptr, code, 0, text, 512, nullptr);
+  while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' '))
+    --length;
+  if (length == 0) return {};
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
+                                        nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+  if (bytes > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(), bytes, nullptr,
+                        nullptr);
+  return utf8;
+}
 
 }  // namespace zhid::platform

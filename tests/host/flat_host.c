@@ -99,12 +99,26 @@ static void raw_handle_on_a_missing_path_prints_its_error_code(void) {
   CHECK(handle == NULL);
   CHECK(n == 1);
   CHECK_LINE(lines, n, 0, "[Error] CreateFile code:2");
+  CHECK(getLastErrorCode() == 2);
+}
+
+static void timed_read_and_error_text_from_c(void) {
+  char text[8];
+  uint8_t buffer[9];
+  uint32_t read = 77, length;
+  CHECK(readDataTimeout(NULL, buffer, sizeof buffer, &read, 10) == ZHID_READ_FAILED);
+  CHECK(read == 77);
+  CHECK(getLastErrorCode() == ZHID_ERROR_NULL_POINTER);
+  length = getLastErrorText(text, sizeof text);
+  CHECK(length == strlen("A required pointer is null."));
+  CHECK(strcmp(text, "A requi") == 0);
 }
 
 int main(void) {
   creation_for_absent_identifiers_fails();
   listing_gives_well_formed_records();
   raw_handle_on_a_missing_path_prints_its_error_code();
+  timed_read_and_error_text_from_c();
   if (failures) fprintf(stderr, "%d checks failed\n", failures);
   return failures ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 #include "sim_platform.hpp"
 
+#include "errors/last_error.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +14,6 @@ namespace {
 
 World theWorld;
 
-constexpr std::uint32_t errorFileNotFound = 2;
-constexpr std::uint32_t errorInvalidHandle = 6;
-constexpr std::uint32_t errorInvalidUserBuffer = 1784;
 constexpr std::uint32_t statusSuccess = 0x00110000;
 constexpr std::uint32_t statusBufferTooSmall = 0xC0110007;
 
@@ -35,6 +34,15 @@ Open* openOf(Handle handle) {
   return nullptr;
 }
 
+}  // namespace
+
+// As the platform does: the code is the thread's last error from the failing step on.
+bool fail(std::uint32_t code) {
+  theWorld.lastError = code;
+  zhid::setLastError(code);
+  return false;
+}
+
 Device* deviceOf(Handle handle) {
   Open* open = openOf(handle);
   if (open == nullptr) return nullptr;
@@ -42,6 +50,8 @@ Device* deviceOf(Handle handle) {
     if (samePath(device.path, open->path)) return &device;
   return nullptr;
 }
+
+namespace {
 
 std::uint32_t indexOf(const pf::InterfaceData& data) {
   std::uint32_t index;
@@ -65,11 +75,11 @@ Device* transfer(Op op, Handle handle, const void* bytes, std::uint32_t length) 
   theWorld.transfers.push_back({op, handle, std::vector<std::uint8_t>(first, first + length)});
   Device* device = deviceOf(handle);
   if (device == nullptr) {
-    theWorld.lastError = errorInvalidHandle;
+    fail(errorInvalidHandle);
     return nullptr;
   }
   if (device->failing.count(op)) {
-    theWorld.lastError = device->errorCode;
+    fail(device->errorCode);
     return nullptr;
   }
   return device;
@@ -161,13 +171,13 @@ std::uint32_t detailHeaderSize() { return sizeof(void*) == 4 ? 5 : 8; }
 
 bool interfaceDetail(DeviceSet set, InterfaceData& data, void* buffer, std::uint32_t size) {
   sim::Device* device = sim::interfaceDevice(set, data);
-  if (device == nullptr || device->failDetailFetch) return false;
+  if (device == nullptr) return sim::fail(sim::errorInvalidHandle);
+  if (device->failDetailFetch) return sim::fail(device->errorCode);
   std::uint32_t sizeField;
   std::memcpy(&sizeField, buffer, sizeof sizeField);
   // The real service insists on the fixed part's size and on room for the path.
   if (sizeField != detailHeaderSize() || size < sim::requiredDetailSize(*device)) {
-    theWorld.lastError = sim::errorInvalidUserBuffer;
-    return false;
+    return sim::fail(sim::errorInvalidUserBuffer);
   }
   std::memcpy(static_cast<char*>(buffer) + detailPathOffset, device->path.c_str(),
               device->path.size() + 1);
@@ -179,7 +189,10 @@ void closeHidInterfaces(DeviceSet set) {
 }
 
 void* allocate(std::size_t size) {
-  if (theWorld.failAllocation) return nullptr;
+  if (theWorld.failAllocation) {
+    sim::fail(sim::errorNotEnoughMemory);
+    return nullptr;
+  }
   ++theWorld.blocksHeld;
   return std::malloc(size);
 }
@@ -199,7 +212,7 @@ Handle open(const std::string& path, std::uint32_t access, std::uint32_t flags) 
   }
   theWorld.opens.push_back(record);
   if (!record.ok) {
-    theWorld.lastError = sim::errorFileNotFound;
+    sim::fail(sim::errorFileNotFound);
     return invalidHandle();
   }
   return record.handle;
@@ -216,14 +229,15 @@ void close(Handle handle) {
 
 bool getAttributes(Handle handle, Attributes& attributes) {
   sim::Device* device = sim::deviceOf(handle);
-  if (device == nullptr || device->failAttributes) return false;
+  if (device == nullptr) return sim::fail(sim::errorInvalidHandle);
+  if (device->failAttributes) return sim::fail(device->errorCode);
   attributes = device->attributes;
   return true;
 }
 
 bool getProductString(Handle handle, void* buffer, std::uint32_t bytes) {
   sim::Device* device = sim::deviceOf(handle);
-  if (device == nullptr) return false;
+  if (device == nullptr) return sim::fail(sim::errorInvalidHandle);
   const std::size_t room = bytes / 2;
   std::vector<std::uint16_t> text = device->product;
   if (text.size() < room) text.push_back(0);
@@ -233,7 +247,8 @@ bool getProductString(Handle handle, void* buffer, std::uint32_t bytes) {
 
 bool getPreparsedData(Handle handle, Preparsed& preparsed) {
   sim::Device* device = sim::deviceOf(handle);
-  if (device == nullptr || device->failPreparsed) return false;
+  if (device == nullptr) return sim::fail(sim::errorInvalidHandle);
+  if (device->failPreparsed) return sim::fail(device->errorCode);
   preparsed = device;
   ++theWorld.preparsedHeld;
   return true;
@@ -276,10 +291,7 @@ bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t&
   done = 0;
   sim::Device* device = sim::transfer(sim::Op::write, handle, data, length);
   if (device == nullptr) return false;
-  if (device->writesBeforeFailure == 0) {
-    theWorld.lastError = device->errorCode;
-    return false;
-  }
+  if (device->writesBeforeFailure == 0) return sim::fail(device->errorCode);
   if (device->writesBeforeFailure > 0) --device->writesBeforeFailure;
   done = device->writeDone.value_or(length);
   return true;
@@ -289,21 +301,22 @@ bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done) 
   done = 0;
   theWorld.transfers.push_back({sim::Op::read, handle, {}});
   sim::Device* device = sim::deviceOf(handle);
-  if (device == nullptr || device->failing.count(sim::Op::read) || device->reads.empty()) {
-    theWorld.lastError = device ? device->errorCode : sim::errorInvalidHandle;
-    return false;
-  }
+  if (device == nullptr || device->failing.count(sim::Op::read) || device->reads.empty())
+    return sim::fail(device ? device->errorCode : sim::errorInvalidHandle);
   sim::Read next = std::move(device->reads.front());
   device->reads.pop_front();
-  if (!next.ok) {
-    theWorld.lastError = device->errorCode;
-    return false;
-  }
+  if (!next.ok) return sim::fail(device->errorCode);
   done = static_cast<std::uint32_t>(std::min<std::size_t>(next.bytes.size(), length));
   std::memcpy(data, next.bytes.data(), done);
   return true;
 }
 
 std::uint32_t lastError() { return theWorld.lastError; }
+
+std::string errorMessage(std::uint32_t code) {
+  if (code == sim::errorWithoutMessage) return {};
+  if (code == sim::errorWithUtf8Message) return "Ger\xC3\xA4t weg";
+  return "platform message " + std::to_string(code);
+}
 
 }  // namespace zhid::platform

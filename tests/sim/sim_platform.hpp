@@ -15,12 +15,24 @@ namespace sim {
 
 using zhid::platform::Handle;
 
-enum class Op { setFeature, getFeature, setOutputReport, getInputReport, write, read };
+enum class Op { setFeature, getFeature, setOutputReport, getInputReport, write, read, readTimed };
 
-// One scripted result of a read: the bytes delivered, or a failure.
+// The platform's codes that the simulation records for its own failures.
+constexpr std::uint32_t errorFileNotFound = 2;
+constexpr std::uint32_t errorInvalidHandle = 6;
+constexpr std::uint32_t errorNotEnoughMemory = 8;
+constexpr std::uint32_t errorInvalidUserBuffer = 1784;
+constexpr std::uint32_t errorWithoutMessage = 0xE0001234;  // errorMessage gives no text
+constexpr std::uint32_t errorWithUtf8Message = 0xE0005678;  // "Ger\xC3\xA4t weg"
+// errorMessage of any other code is "platform message <decimal code>".
+
+// One scripted result of a read: the bytes delivered, or a failure. A timed read sees it
+// delayMs after it starts waiting (a plain read does not wait); one that times out first
+// consumes nothing and brings the report nearer by the time it waited.
 struct Read {
   std::vector<std::uint8_t> bytes;
   bool ok = true;
+  std::uint32_t delayMs = 0;
 };
 
 struct Device {
@@ -77,6 +89,7 @@ struct World {
   int blocksHeld = 0;
   int badCloses = 0;  // closes of handles that were not open
   std::uint32_t lastError = 0;
+  std::vector<std::uint32_t> readTimeouts;  // of each timed read, in order
 
   int openHandles() const;
   std::vector<Open> successfulOpens() const;
@@ -85,6 +98,10 @@ struct World {
 
 World& world();
 void reset();
+
+// Records code as the failing step's, as the platform does; gives false.
+bool fail(std::uint32_t code);
+Device* deviceOf(Handle handle);
 
 // A device with the identifiers and report lengths most tests need.
 Device device(std::string path, std::uint16_t vendorID, std::uint16_t productID,

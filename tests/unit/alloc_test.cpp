@@ -40,6 +40,7 @@ TEST_F(Allocation, CreatingADeviceObjectThatCannotBeAllocatedReturnsNull) {
   failNextAllocation(sizeof(ZUSBDevice));
   EXPECT_NO_THROW(created = initDevice3("\\\\?\\hid#a"));
   EXPECT_EQ(created, nullptr);
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_NO_MEMORY);
   EXPECT_EQ(lines(), Lines{});
   EXPECT_EQ(w.openHandles(), 0);
 }
@@ -51,12 +52,14 @@ TEST_F(Allocation, AFindWhoseWalkRunsOutOfMemoryFailsWithTheWalksLine) {
   EXPECT_NO_THROW(created = initDevice2(0x1234, 1, 1, 0xFF00, 0));
   EXPECT_EQ(created, nullptr);
   EXPECT_EQ(lines(), (Lines{"+USBDevice", "memory low!", "~USBDevice"}));
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_NO_MEMORY);
 
   ZUSBDevice device;
   lines();
   failNextAllocation(longPath.size());
   EXPECT_FALSE(device.initDevice(0x1234, 1, 1, 0xFF00, 0));
   EXPECT_EQ(lines(), Lines{"memory low!"});
+  EXPECT_EQ(ZHIDTools::lastErrorCode(), ZHID_ERROR_NO_MEMORY);
   EXPECT_FALSE(device.isWork());
 }
 
@@ -89,6 +92,7 @@ TEST_F(Allocation, AListingWhoseRecordsCannotGrowReturnsFalseAndTouchesNothing) 
   failNextAllocation(32 * sizeof(ZHidInfo));
   EXPECT_NO_THROW(ok = getSystemHid(&list, 2, &count));
   EXPECT_FALSE(ok);
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_NO_MEMORY);
   EXPECT_EQ(count, 0xBEEF);
   EXPECT_EQ(lines(), listed);
 }
@@ -112,6 +116,12 @@ TEST_F(AllocationOfFrames, ReportIdFramesThatCannotBeAllocatedFailWithoutATransf
   failNextAllocation(length);
   EXPECT_NO_THROW(ok = device->readDataByReportId(data.data(), length, count));
   EXPECT_FALSE(ok);
+  EXPECT_EQ(ZHIDTools::lastErrorCode(), ZHID_ERROR_NO_MEMORY);
+  ZHID::ZReadResult timed = ZHID::ZReadResult::data;
+  failNextAllocation(length);
+  EXPECT_NO_THROW(timed = device->readDataByReportIdTimeout(data.data(), length, count, 10));
+  EXPECT_EQ(timed, ZHID::ZReadResult::failed);
+  EXPECT_EQ(ZHIDTools::lastErrorCode(), ZHID_ERROR_NO_MEMORY);
   EXPECT_EQ(count, 0xDEADBEEFu);
   EXPECT_TRUE(w.transfers.empty());
   EXPECT_EQ(lines(), Lines{});

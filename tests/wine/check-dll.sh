@@ -17,6 +17,14 @@ for name in initDevice initDevice2 initDevice3 initDevice4 destroyDevice sendFea
             getLibraryVersion getLibraryVersionString; do
   grep -qx "$name" <<<"$exports" || { echo "flat export missing or decorated: $name"; fail=1; }
 done
+for name in readDataTimeout getLastErrorCode getLastErrorText; do
+  grep -qx "$name" <<<"$exports" || { echo "flat export missing or decorated: $name"; fail=1; }
+done
+for symbol in _ZN4ZHID9ZHIDTools13lastErrorCodeEv _ZN4ZHID9ZHIDTools13lastErrorTextB5cxx11Ev \
+              _ZN4ZHID10ZUSBDevice15readDataTimeout _ZN4ZHID10ZUSBDevice25readDataByReportIdTimeout \
+              _ZN4ZHID10ZUSBDevice24readDataByPackageTimeout; do
+  grep -q "^$symbol" <<<"$exports" || { echo "class export missing: $symbol"; fail=1; }
+done
 for symbol in _ZN4ZHID9ZHIDTools13enumSystemHid _ZN4ZHID9ZHIDTools13walkSystemHid _ZN4ZHID10ZUSBDeviceC1Ev _ZN4ZHID10ZUSBDevice10initDevice \
               _ZN4ZHID10ZUSBDevice18writeDataByPackage _ZN4ZHID10ZHidDetailC1EOS0_; do
   grep -q "^$symbol" <<<"$exports" || { echo "class export missing: $symbol"; fail=1; }

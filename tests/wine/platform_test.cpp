@@ -3,6 +3,7 @@
 // presence: whatever the walk delivers must agree with what the platform reports.
 #include <zhid/tools.hpp>
 
+#include "capture.hpp"
 #include "discovery/discovery.hpp"
 
 #include <gtest/gtest.h>
@@ -14,25 +15,10 @@ extern "C" {
 
 #include <cstring>
 #include <iostream>
-#include <sstream>
+#include <io.h>
 #include <vector>
 
 namespace {
-
-class Captured {
- public:
-  Captured() : saved_(std::cout.rdbuf(text_.rdbuf())), flags_(std::cout.flags()) {}
-  ~Captured() {
-    std::cout.rdbuf(saved_);
-    std::cout.flags(flags_);
-  }
-  std::string text() const { return text_.str(); }
-
- private:
-  std::ostringstream text_;
-  std::streambuf* saved_;
-  std::ios::fmtflags flags_;
-};
 
 TEST(RealPlatform, WalkAgreesWithWhatThePlatformReports) {
   std::vector<ZHID::ZHidDetail> seen;
@@ -74,17 +60,26 @@ TEST(RealPlatform, WalkAgreesWithWhatThePlatformReports) {
 TEST(RealPlatform, MissingPathFailsAtCreateFile) {
   ZHID::ZHidDetail detail;
   detail.deviceName = "kept";
-  bool ok = true;
-  std::string printed;
-  {
-    Captured console;
-    ok = zhid::getHidDetail("\\\\?\\hid#vid_0000&pid_0000#none#{4d1e55b2-f16f-11cf-88cb-001111000030}",
-                            detail);
-    printed = console.text();
-  }
+  zhid_test::StdoutCapture console;
+  const bool ok = zhid::getHidDetail(
+      "\\\\?\\hid#vid_0000&pid_0000#none#{4d1e55b2-f16f-11cf-88cb-001111000030}", detail);
+  EXPECT_EQ(console.lines(), zhid_test::Lines{"error : CreateFile "});
   EXPECT_FALSE(ok);
-  EXPECT_EQ(printed, "error : CreateFile \n");
   EXPECT_EQ(detail.deviceName, "kept");
+}
+
+// The tests' capture takes standard output however it is written: through a C++ stream,
+// stdio, the descriptor, or the Win32 handle (which the C runtime's _dup2 points at it).
+TEST(StdoutCapture, TakesEveryWayOfWritingStandardOutput) {
+  zhid_test::StdoutCapture console;
+  ASSERT_TRUE(console.capturing());
+  std::cout << "stream" << std::endl;
+  std::printf("stdio\n");
+  std::fflush(stdout);
+  _write(1, "descriptor\n", 11);
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "handle\r\n", 8, &written, nullptr);
+  EXPECT_EQ(console.lines(), (zhid_test::Lines{"stream", "stdio", "descriptor", "handle"}));
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ constexpr std::uint16_t vendorPage = 0xFF00;
 struct Pid {
   static constexpr std::uint16_t numbered = 0x0001, unnumbered = 0x0002, longname = 0x0003,
                                  manyvalues = 0x0004, novalues = 0x0005, twin = 0x0006,
-                                 removal = 0x0007, unopenable = 0x0008;
+                                 removal = 0x0007, unopenable = 0x0008, large = 0x0009,
+                                 oversize = 0x000A;
 };
 
 inline std::vector<ZHID::ZHidDetail> walk() {

@@ -179,3 +179,52 @@ TEST_F(Removal, FlatObjectStoresNoCountsAndAZeroFeatureLengthAfterwards) {
 }
 
 }  // namespace
+
+namespace {
+
+DWORD WINAPI removeSoon(LPVOID) {
+  Sleep(300);
+  zhid_fixture_remove_tag("removal", e2e::deviceWaitMs);
+  return 0;
+}
+
+TEST_F(Removal, TimedReadEndsAtOnceAsAFailureWhenTheDeviceGoes) {
+  auto device = std::make_unique<ZUSBDevice>();
+  {
+    e2e::Capture console;
+    const bool ok = device->initDevice(e2e::vendor, Pid::removal, 1, e2e::vendorPage, 0);
+    console.lines();
+    ASSERT_TRUE(ok);
+  }
+  e2e::Capture console;
+  Bytes back(9, 0xEE);
+  std::uint32_t read = untouched, code = 0;
+  ZHID::ZReadResult result = ZHID::ZReadResult::data;
+  ULONGLONG elapsed = 0;
+  // The read may wait 60 s; the removal, on a thread of its own, ends it long before.
+  HANDLE thread = CreateThread(nullptr, 0, removeSoon, nullptr, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  e2e::bounded("readDataTimeout during the removal", [&] {
+    const ULONGLONG start = GetTickCount64();
+    result = device->readDataTimeout(back.data(), 9, read, 60000);
+    elapsed = GetTickCount64() - start;
+    code = ZHID::ZHIDTools::lastErrorCode();  // on the thread that read
+  });
+  WaitForSingleObject(thread, e2e::callBoundMs + e2e::deviceWaitMs);
+  CloseHandle(thread);
+  EXPECT_FALSE(present());
+  EXPECT_EQ(result, ZHID::ZReadResult::failed);
+  EXPECT_LT(elapsed, 10000u);
+  EXPECT_NE(code, 0u);
+  EXPECT_EQ(code & 0x20000000u, 0u) << "a code of the platform's, not the library's";
+  EXPECT_EQ(read, 0u);
+  EXPECT_EQ(back, Bytes(9, 0xEE));
+  EXPECT_EQ(console.lines(), Lines{});
+  std::printf("timed read ended with code %u\n", static_cast<unsigned>(code));
+
+  e2e::Capture destruction;
+  e2e::bounded("destroying the object", [&] { device.reset(); });
+  EXPECT_EQ(destruction.lines(), Lines{"~USBDevice"});
+}
+
+}  // namespace

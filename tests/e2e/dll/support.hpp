@@ -7,7 +7,6 @@
 #include "zhid_fixture.h"
 
 #include <windows.h>
-#include <setupapi.h>
 extern "C" {
 #include <hidsdi.h>
 }
@@ -72,23 +71,11 @@ inline std::string pathOf(const char* tag) {
 
 // The interface paths in the setup service's index order, straight from the platform.
 inline std::vector<std::string> platformPaths() {
-  GUID guid;
-  HidD_GetHidGuid(&guid);
-  HDEVINFO set = SetupDiGetClassDevsA(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  zhid_fixture_paths listed{};
   std::vector<std::string> paths;
-  if (set == INVALID_HANDLE_VALUE) return paths;
-  SP_DEVICE_INTERFACE_DATA data{};
-  data.cbSize = sizeof data;
-  for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &guid, i, &data); ++i) {
-    DWORD size = 0;
-    SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &size, nullptr);
-    std::vector<char> buffer(size);
-    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.data());
-    detail->cbSize = sizeof *detail;
-    if (SetupDiGetDeviceInterfaceDetailA(set, &data, detail, size, nullptr, nullptr))
-      paths.push_back(detail->DevicePath);
-  }
-  SetupDiDestroyDeviceInfoList(set);
+  if (zhid_fixture_present_paths(&listed) != 0) return paths;
+  for (std::size_t i = 0; i < listed.count; ++i) paths.emplace_back(listed.items[i]);
+  zhid_fixture_free_paths(&listed);
   return paths;
 }
 

@@ -37,8 +37,10 @@ LISTED = {
     6: path(6) + ' 7a01:0006 ff42:000f in 9 out 0 feature 17 "zhid twin"',
     "6b": path(6, "0001") + ' 7a01:0006 ff42:000f in 9 out 0 feature 33 "zhid twin"',
     7: path(7) + ' 7a01:0007 ff00:0001 in 9 out 9 feature 5 "zhid removal"',
+    9: path(9) + ' 7a01:0009 ff00:0001 in 2048 out 2048 feature 2048 "zhid large"',
+    10: path(10) + ' 7a01:000a ff00:0001 in 2101 out 2101 feature 2101 "zhid oversize"',
 }
-LISTED_ORDER = [1, 2, 3, 4, 5, 6, "6b", 7]
+LISTED_ORDER = [1, 2, 3, 4, 5, 6, "6b", 7, 9, 10]
 
 
 def json_record(pid, version, page, usage, lengths, product, instance="0000"):
@@ -57,6 +59,8 @@ JSON_LISTED = [
     json_record(6, 0x600, 0xFF42, 0x0F, (9, 0, 17), "zhid twin"),
     json_record(6, 0x600, 0xFF42, 0x0F, (9, 0, 33), "zhid twin", "0001"),
     json_record(7, 0x700, 0xFF00, 1, (9, 9, 5), "zhid removal"),
+    json_record(9, 0x900, 0xFF00, 1, (2048, 2048, 2048), "zhid large"),
+    json_record(10, 0xA00, 0xFF00, 1, (2101, 2101, 2101), "zhid oversize"),
 ]
 
 NUMBERED_BLOCK = [
@@ -89,7 +93,7 @@ def windows_path(unix_path):
 
 class Tool:
     def __init__(self, run_sh, prefix, arch, exe):
-        self.wine = ["sh", run_sh, prefix, arch]
+        self.wine = ["bash", run_sh, prefix, arch]
         self.exe = exe
         self.command = self.wine + [exe]
 
@@ -195,6 +199,10 @@ def check_read(c):
     out, err = reader.communicate(timeout=CALL_BOUND_S)
     result = Result(reader.returncode, out, err)
     c.expect("read --count 2", (result.code, result.out, result.err), (0, ["00 11 22 00 00 00 00 00 00"] * 2, []))
+    # Nothing is written now: each read times out with its own exit code.
+    for timeout in ("300", "0"):
+        c.run(["read", "--timeout", timeout] + UNNUMBERED, code=4,
+              err=["zhid: no input report within %s ms" % timeout])
 
 
 def check_refusals(c):
@@ -234,6 +242,10 @@ def check_refusals(c):
         (["write", "9", "1"], "writing the report"),
     ]:
         c.run(args + NUMBERED, code=1, err=["zhid: %s failed: error 87: Invalid parameter." % action])
+    # Reports longer than the library stages: its own refusal, and its code.
+    c.run(["output", "0", "1", "--vid", "0x7a01", "--pid", "0xa"], code=1,
+          err=["zhid: sending output report 0 failed: error 0x20000003: "
+               "A length does not fit the report or the staging buffer."])
     c.run(["feature", "get", "2"] + NUMBERED, out=["02" + " 5a" * 7])
     c.run(["input", "2"] + NUMBERED, out=["02" + " 5a" * 7])
 

@@ -7,6 +7,7 @@
  * get-input-report from them; every output report is also looped back as an
  * input report so that write-then-read round trips need no hardware.
  *
+ * Each report is kept at its own length, up to ZHID_VHID_MAX_REPORT bytes.
  * Report buffers handed over by hidclass start with the report ID byte when the
  * descriptor numbers its reports and hold only the data otherwise; the driver
  * stores and returns them exactly as given, keyed by HID_XFER_PACKET.reportId. */
@@ -15,15 +16,18 @@
 
 #define INPUT_QUEUE_DEPTH 32
 
+/* Reports are allocated to their own length: a device may have reports of a few
+ * kilobytes, and 256 report IDs of each kind. */
 struct report {
     ULONG length;
-    UCHAR data[ZHID_VHID_MAX_REPORT];
+    UCHAR data[1];
 };
 
 struct vdev {
     USHORT vendor, product, version;
+    char tag[ZHID_VHID_MAX_TAG];
     ULONG descriptor_length;
-    UCHAR descriptor[ZHID_VHID_MAX_DESCRIPTOR];
+    UCHAR *descriptor;
     /* Index: 0 manufacturer, 1 product, 2 serial number. */
     BOOLEAN has_string[3];
     ULONG string_units[3];
@@ -32,12 +36,28 @@ struct vdev {
     /* Everything below is guarded by lock. */
     volatile LONG lock;
     BOOLEAN removed;
-    struct report feature[256];
-    struct report output[256];
-    struct report input[INPUT_QUEUE_DEPTH];
+    struct report *feature[256];
+    struct report *output[256];
+    struct report *input[INPUT_QUEUE_DEPTH];
     ULONG input_head, input_count;
     LIST_ENTRY pending_reads;
 };
+
+static struct report *report_new(const UCHAR *data, ULONG length)
+{
+    struct report *report = ExAllocatePool(NonPagedPool, FIELD_OFFSET(struct report, data) + length);
+    if (report) {
+        report->length = length;
+        RtlCopyMemory(report->data, data, length);
+    }
+    return report;
+}
+
+static void report_free(struct report *report)
+{
+    if (report)
+        ExFreePool(report);
+}
 
 /* KeAcquireSpinLock is a hal.dll export on x86; the sections guarded here are
  * short and never block, so a plain interlocked flag does. The compiler's
@@ -123,29 +143,69 @@ static void query_string(HANDLE key, const WCHAR *name, struct vdev *dev, int in
     }
 }
 
+/* The fixture's tag names the device in the messages that tell why it did not come up;
+ * the tool reads them from the device host's log. */
+static void query_tag(HANDLE key, struct vdev *dev)
+{
+    WCHAR tag[ZHID_VHID_MAX_TAG];
+    ULONG length = 0, i;
+
+    RtlCopyMemory(dev->tag, "?", 2);
+    if (!NT_SUCCESS(query_value(key, L"" ZHID_VHID_VALUE_TAG, REG_SZ, tag, sizeof(tag) - sizeof(WCHAR), &length)))
+        return;
+    for (i = 0; i < length / sizeof(WCHAR) && tag[i] && i + 1 < sizeof(dev->tag); i++)
+        dev->tag[i] = tag[i] < 0x80 ? (char)tag[i] : '?';
+    dev->tag[i] = 0;
+}
+
+static NTSTATUS query_descriptor(HANDLE key, struct vdev *dev)
+{
+    UCHAR *buffer = ExAllocatePool(PagedPool, ZHID_VHID_MAX_DESCRIPTOR);
+    ULONG length = 0;
+    NTSTATUS status;
+
+    if (!buffer)
+        return STATUS_NO_MEMORY;
+    status = query_value(key, L"" ZHID_VHID_VALUE_DESCRIPTOR, REG_BINARY, buffer, ZHID_VHID_MAX_DESCRIPTOR, &length);
+    if (NT_SUCCESS(status) && !length)
+        status = STATUS_INVALID_PARAMETER;
+    if (NT_SUCCESS(status) && !(dev->descriptor = ExAllocatePool(NonPagedPool, length)))
+        status = STATUS_NO_MEMORY;
+    if (NT_SUCCESS(status)) {
+        RtlCopyMemory(dev->descriptor, buffer, length);
+        dev->descriptor_length = length;
+    }
+    ExFreePool(buffer);
+    return status;
+}
+
 static NTSTATUS load_config(DEVICE_OBJECT *pdo, struct vdev *dev)
 {
+    const char *what = "no descriptor";
     HANDLE key;
     NTSTATUS status;
 
     status = IoOpenDeviceRegistryKey(pdo, PLUGPLAY_REGKEY_DEVICE, KEY_READ, &key);
     if (!NT_SUCCESS(status)) {
-        DbgPrint("zhidvhid: no device parameters key, status %#lx\n", (unsigned long)status);
+        DbgPrint("zhidvhid: ?: refused: no device parameters key, status %#lx\n", (unsigned long)status);
         return status;
     }
-    if (NT_SUCCESS(status = query_dword(key, L"" ZHID_VHID_VALUE_VENDOR, &dev->vendor))
-        && NT_SUCCESS(status = query_dword(key, L"" ZHID_VHID_VALUE_PRODUCT, &dev->product))
-        && NT_SUCCESS(status = query_dword(key, L"" ZHID_VHID_VALUE_VERSION, &dev->version)))
-        status = query_value(key, L"" ZHID_VHID_VALUE_DESCRIPTOR, REG_BINARY, dev->descriptor,
-                             sizeof(dev->descriptor), &dev->descriptor_length);
-    if (NT_SUCCESS(status) && !dev->descriptor_length)
-        status = STATUS_INVALID_PARAMETER;
+    query_tag(key, dev);
+    if (!NT_SUCCESS(status = query_dword(key, L"" ZHID_VHID_VALUE_VENDOR, &dev->vendor)))
+        what = "no vendor ID";
+    else if (!NT_SUCCESS(status = query_dword(key, L"" ZHID_VHID_VALUE_PRODUCT, &dev->product)))
+        what = "no product ID";
+    else if (!NT_SUCCESS(status = query_dword(key, L"" ZHID_VHID_VALUE_VERSION, &dev->version)))
+        what = "no version";
+    else if (!NT_SUCCESS(status = query_descriptor(key, dev)))
+        what = status == STATUS_BUFFER_OVERFLOW ? "report descriptor longer than " ZHID_VHID_MAX_DESCRIPTOR_TEXT " bytes"
+                                                : "no report descriptor";
     query_string(key, L"" ZHID_VHID_VALUE_MANUFACTURER_STRING, dev, 0);
     query_string(key, L"" ZHID_VHID_VALUE_PRODUCT_STRING, dev, 1);
     query_string(key, L"" ZHID_VHID_VALUE_SERIAL_STRING, dev, 2);
     ZwClose(key);
     if (!NT_SUCCESS(status))
-        DbgPrint("zhidvhid: incomplete device configuration, status %#lx\n", (unsigned long)status);
+        DbgPrint("zhidvhid: %s: refused: %s (status %#lx)\n", dev->tag, what, (unsigned long)status);
     return status;
 }
 
@@ -205,10 +265,13 @@ static NTSTATUS read_report(struct vdev *dev, IRP *irp)
         return complete(irp, STATUS_DELETE_PENDING, 0);
     }
     if (dev->input_count) {
-        fill_read(irp, &dev->input[dev->input_head]);
+        struct report *report = dev->input[dev->input_head];
+        fill_read(irp, report);
+        dev->input[dev->input_head] = NULL;
         dev->input_head = (dev->input_head + 1) % INPUT_QUEUE_DEPTH;
         dev->input_count--;
         unlock(dev);
+        report_free(report);
         IoCompleteRequest(irp, IO_NO_INCREMENT);
         return STATUS_SUCCESS;
     }
@@ -228,30 +291,33 @@ static NTSTATUS read_report(struct vdev *dev, IRP *irp)
  * dropped when the queue is full, as a device's own buffer would). */
 static void push_input(struct vdev *dev, const UCHAR *data, ULONG length)
 {
-    struct report report;
+    struct report *report = report_new(data, length), *dropped = NULL;
     IRP *irp;
 
-    report.length = length;
-    RtlCopyMemory(report.data, data, length);
-
+    if (!report)
+        return;
     lock(dev);
     if (dev->removed) {
         unlock(dev);
+        report_free(report);
         return;
     }
     if ((irp = pop_pending_read(dev))) {
-        fill_read(irp, &report);
+        fill_read(irp, report);
         unlock(dev);
+        report_free(report);
         IoCompleteRequest(irp, IO_NO_INCREMENT);
         return;
     }
     if (dev->input_count == INPUT_QUEUE_DEPTH) {
+        dropped = dev->input[dev->input_head];
         dev->input_head = (dev->input_head + 1) % INPUT_QUEUE_DEPTH;
         dev->input_count--;
     }
     dev->input[(dev->input_head + dev->input_count) % INPUT_QUEUE_DEPTH] = report;
     dev->input_count++;
     unlock(dev);
+    report_free(dropped);
 }
 
 static void fail_pending_reads(struct vdev *dev)
@@ -268,6 +334,26 @@ static void fail_pending_reads(struct vdev *dev)
     unlock(dev);
 }
 
+/* Frees what the device holds; it is removed, so nothing reaches the tables any more. */
+static void free_device(struct vdev *dev)
+{
+    ULONG i;
+
+    for (i = 0; i < 256; i++) {
+        report_free(dev->feature[i]);
+        report_free(dev->output[i]);
+        dev->feature[i] = dev->output[i] = NULL;
+    }
+    for (i = 0; i < INPUT_QUEUE_DEPTH; i++) {
+        report_free(dev->input[i]);
+        dev->input[i] = NULL;
+    }
+    dev->input_count = 0;
+    if (dev->descriptor)
+        ExFreePool(dev->descriptor);
+    dev->descriptor = NULL;
+}
+
 /* ---- reports ---- */
 
 static HID_XFER_PACKET *packet_of(IRP *irp)
@@ -279,22 +365,28 @@ static HID_XFER_PACKET *packet_of(IRP *irp)
 }
 
 /* Stores a report written by the host; output reports are also looped back. */
-static NTSTATUS store_report(struct vdev *dev, IRP *irp, struct report *table, BOOLEAN loopback,
+static NTSTATUS store_report(struct vdev *dev, IRP *irp, struct report **table, BOOLEAN loopback,
                              ULONG_PTR extra_information)
 {
     HID_XFER_PACKET *packet = packet_of(irp);
-    struct report *slot;
+    struct report *report, *old;
 
     if (!packet || !packet->reportBuffer || !packet->reportBufferLen)
         return complete(irp, STATUS_INVALID_USER_BUFFER, 0);
     if (packet->reportBufferLen > ZHID_VHID_MAX_REPORT)
         return complete(irp, STATUS_INVALID_BUFFER_SIZE, 0);
+    if (!(report = report_new(packet->reportBuffer, packet->reportBufferLen)))
+        return complete(irp, STATUS_NO_MEMORY, 0);
 
-    slot = &table[packet->reportId];
     lock(dev);
-    slot->length = packet->reportBufferLen;
-    RtlCopyMemory(slot->data, packet->reportBuffer, packet->reportBufferLen);
+    if (dev->removed) { /* its tables are freed */
+        old = report;
+    } else {
+        old = table[packet->reportId];
+        table[packet->reportId] = report;
+    }
     unlock(dev);
+    report_free(old);
     if (loopback)
         push_input(dev, packet->reportBuffer, packet->reportBufferLen);
     return complete(irp, STATUS_SUCCESS, packet->reportBufferLen + extra_information);
@@ -302,20 +394,19 @@ static NTSTATUS store_report(struct vdev *dev, IRP *irp, struct report *table, B
 
 /* Answers get-feature / get-input-report from the stored report of that ID:
  * zeros (with the ID in byte 0 where reports are numbered) until one is set. */
-static NTSTATUS fetch_report(struct vdev *dev, IRP *irp, const struct report *table)
+static NTSTATUS fetch_report(struct vdev *dev, IRP *irp, struct report *const *table)
 {
     HID_XFER_PACKET *packet = packet_of(irp);
     const struct report *slot;
-    ULONG copy;
 
     if (!packet || !packet->reportBuffer || !packet->reportBufferLen)
         return complete(irp, STATUS_INVALID_USER_BUFFER, 0);
 
-    slot = &table[packet->reportId];
     RtlZeroMemory(packet->reportBuffer, packet->reportBufferLen);
     lock(dev);
-    copy = slot->length < packet->reportBufferLen ? slot->length : packet->reportBufferLen;
-    RtlCopyMemory(packet->reportBuffer, slot->data, copy);
+    if ((slot = table[packet->reportId]))
+        RtlCopyMemory(packet->reportBuffer, slot->data,
+                      slot->length < packet->reportBufferLen ? slot->length : packet->reportBufferLen);
     unlock(dev);
     if (packet->reportId)
         packet->reportBuffer[0] = packet->reportId;
@@ -378,6 +469,9 @@ static NTSTATUS NTAPI dispatch_internal_ioctl(DEVICE_OBJECT *device, IRP *irp)
         if (!irp->UserBuffer || out_length < dev->descriptor_length)
             return complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
         RtlCopyMemory(irp->UserBuffer, dev->descriptor, dev->descriptor_length);
+        /* What follows on this thread in the device host's log, up to the next line
+         * of ours, is hidclass's verdict on the descriptor. */
+        DbgPrint("zhidvhid: %s: report descriptor served\n", dev->tag);
         return complete(irp, STATUS_SUCCESS, dev->descriptor_length);
     case IOCTL_HID_GET_DEVICE_ATTRIBUTES: {
         HID_DEVICE_ATTRIBUTES *attributes = irp->UserBuffer;
@@ -434,6 +528,8 @@ static NTSTATUS NTAPI dispatch_pnp(DEVICE_OBJECT *device, IRP *irp)
     case IRP_MN_REMOVE_DEVICE:
         /* hidclass's read loop waits on the read it left with us. */
         fail_pending_reads(vdev_from(device));
+        if (stack->MinorFunction == IRP_MN_REMOVE_DEVICE)
+            free_device(vdev_from(device));
         irp->IoStatus.Status = STATUS_SUCCESS;
         break;
     default:

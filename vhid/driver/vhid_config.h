@@ -19,7 +19,11 @@
 #define ZHID_VHID_VALUE_TAG "FixtureTag" /* REG_SZ, for the fixture only */
 
 #define ZHID_VHID_MAX_STRING_UNITS 126
-#define ZHID_VHID_MAX_DESCRIPTOR 2048
-#define ZHID_VHID_MAX_REPORT 64
+#define ZHID_VHID_MAX_TAG 32 /* including the terminator */
+/* The HID descriptor gives the report descriptor's length in 16 bits. */
+#define ZHID_VHID_MAX_DESCRIPTOR 65535
+#define ZHID_VHID_MAX_DESCRIPTOR_TEXT "65535"
+/* One report with its ID byte: room for every length a host may send, and more. */
+#define ZHID_VHID_MAX_REPORT 8192
 
 #endif

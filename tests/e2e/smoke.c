@@ -5,7 +5,6 @@
  * fails to open, and a removed device fails its pending read and new opens.
  * The fixture library is used only to load the set and to add/remove devices. */
 #include <windows.h>
-#include <setupapi.h>
 #include <hidsdi.h>
 #include <hidpi.h>
 #include <process.h>
@@ -19,8 +18,8 @@
 /* Bounds the waits for I/O that must complete, so a fault fails the test
  * instead of hanging it; not a speed goal. */
 #define IO_BOUND_MS 10000
-
-static const GUID hid_class = {0x4d1e55b2, 0xf16f, 0x11cf, {0x88, 0xcb, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+/* The longest report of the standard set, with its ID byte. */
+#define MAX_REPORT 2101
 
 static int checks, failures;
 
@@ -66,6 +65,8 @@ static const struct expected standard[] = {
     {"twin17", 0x7A01, 0x0006, 0x0600, L"zhid twin", NULL, 0xFF42, 0x0F, 9, 0, 17, 1, 0, 1},
     {"twin33", 0x7A01, 0x0006, 0x0600, L"zhid twin", NULL, 0xFF42, 0x0F, 9, 0, 33, 1, 0, 1},
     {"removal", 0x7A01, 0x0007, 0x0700, L"zhid removal", NULL, 0xFF00, 0x01, 9, 9, 5, 1, 1, 1},
+    {"large", 0x7A01, 0x0009, 0x0900, L"zhid large", NULL, 0xFF00, 0x01, 2048, 2048, 2048, 1, 1, 1},
+    {"oversize", 0x7A01, 0x000A, 0x0A00, L"zhid oversize", NULL, 0xFF00, 0x01, 2101, 2101, 2101, 1, 1, 1},
 };
 #define STANDARD_COUNT (sizeof(standard) / sizeof(standard[0]))
 
@@ -82,25 +83,14 @@ struct seen {
 
 static int list_hid_paths(char paths[][512], int max)
 {
-    HDEVINFO set = SetupDiGetClassDevsA(&hid_class, NULL, NULL, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    SP_DEVICE_INTERFACE_DATA iface;
+    zhid_fixture_paths listed;
     int count = 0;
-    DWORD i;
 
-    if (!CHECK(set != INVALID_HANDLE_VALUE, "SetupDiGetClassDevs failed, error %lu", GetLastError()))
+    if (!CHECK(!zhid_fixture_present_paths(&listed), "listing the HID interfaces: %s", zhid_fixture_error()))
         return 0;
-    iface.cbSize = sizeof(iface);
-    for (i = 0; SetupDiEnumDeviceInterfaces(set, NULL, &hid_class, i, &iface) && count < max; i++) {
-        union {
-            SP_DEVICE_INTERFACE_DETAIL_DATA_A detail;
-            char bytes[sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) + 512];
-        } u;
-        u.detail.cbSize = sizeof(u.detail);
-        if (CHECK(SetupDiGetDeviceInterfaceDetailA(set, &iface, &u.detail, sizeof(u), NULL, NULL),
-                  "SetupDiGetDeviceInterfaceDetail failed, error %lu", GetLastError()))
-            snprintf(paths[count++], 512, "%s", u.detail.DevicePath);
-    }
-    SetupDiDestroyDeviceInfoList(set);
+    for (; count < max && (size_t)count < listed.count; count++)
+        snprintf(paths[count], 512, "%s", listed.items[count]);
+    zhid_fixture_free_paths(&listed);
     return count;
 }
 
@@ -353,7 +343,7 @@ static void fill_pattern(BYTE *report, DWORD length, BYTE id, BYTE seed)
 
 static void check_traffic(const zhid_fixture_set *set, const struct traffic *t)
 {
-    BYTE out[64], in[64], other_before[64], other_after[64];
+    static BYTE out[MAX_REPORT], in[MAX_REPORT], other_before[MAX_REPORT], other_after[MAX_REPORT];
     DWORD written, error;
     char path[512];
     HANDLE h;
@@ -466,8 +456,13 @@ static void check_removal(const zhid_fixture_set *set)
     pending_handle = open_path(path, GENERIC_READ | GENERIC_WRITE, FILE_FLAG_OVERLAPPED);
     blocked.handle = open_path(path, GENERIC_READ | GENERIC_WRITE, 0);
     if (!CHECK(pending_handle != INVALID_HANDLE_VALUE && blocked.handle != INVALID_HANDLE_VALUE,
-               "removal: open failed, error %lu", GetLastError()))
+               "removal: open failed, error %lu", GetLastError())) {
+        if (pending_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(pending_handle);
+        if (blocked.handle != INVALID_HANDLE_VALUE)
+            CloseHandle(blocked.handle);
         return;
+    }
 
     /* Before any set, get-feature answers zeros after the report ID. */
     memset(feature, 0xEE, sizeof(feature));
@@ -522,12 +517,15 @@ int main(void)
     static const struct traffic traffic[] = {
         {"numbered", 2, 1, 8, 8, 8, 4},
         {"unnumbered", 0, 0, 9, 9, 9, 0},
+        {"large", 0, 0, 2048, 2048, 2048, 0},
+        {"oversize", 0, 0, 2101, 2101, 2101, 0},
     };
     zhid_fixture_set *set = zhid_fixture_load_default();
     size_t i;
 
     if (!set || zhid_fixture_wait(set, WAIT_MS)) {
         printf("FAIL: the standard devices are not ready: %s\n", zhid_fixture_error());
+        zhid_fixture_free(set);
         return 1;
     }
     check_listing(set);

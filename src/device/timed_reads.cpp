@@ -1,0 +1,90 @@
+// ZUSBDevice: the reads with a timeout, in the framings of the plain reads.
+#include <zhid/device.hpp>
+
+#include "boundary.hpp"
+#include "console.hpp"
+#include "errors/last_error.hpp"
+#include "platform/timed_read.hpp"
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace ZHID {
+
+namespace pf = zhid::platform;
+
+namespace {
+
+constexpr std::uint32_t noFrame = std::numeric_limits<std::uint32_t>::max();  // + 1 wraps
+
+ZReadResult refused(std::uint32_t code) {
+  zhid::setLastError(code);
+  return ZReadResult::failed;
+}
+
+// One timed read; a timeout is recorded as the thread's last error like a failure.
+ZReadResult timedRead(pf::Handle handle, std::uint8_t* data, std::uint32_t length,
+                      std::uint32_t& done, std::uint32_t timeoutMs) {
+  switch (pf::readTimed(handle, data, length, done, timeoutMs)) {
+    case pf::TimedRead::data:
+      zhid::printLine("readDataFromHandle:");
+      return ZReadResult::data;
+    case pf::TimedRead::timedOut:
+      zhid::setLastError(ZHID_ERROR_TIMEOUT);
+      return ZReadResult::timedOut;
+    case pf::TimedRead::failed:
+      break;
+  }
+  return ZReadResult::failed;
+}
+
+}  // namespace
+
+ZReadResult ZUSBDevice::readDataTimeout(std::uint8_t* destination, std::uint32_t length,
+                                        std::uint32_t& read, std::uint32_t timeoutMs) {
+  if (!working) return refused(ZHID_ERROR_NOT_RUNNING);
+  return timedRead(readHandle, destination, length, read, timeoutMs);
+}
+
+ZReadResult ZUSBDevice::readDataByReportIdTimeout(std::uint8_t* destination, std::uint32_t length,
+                                                  std::uint32_t& read, std::uint32_t timeoutMs) {
+  if (!working) return refused(ZHID_ERROR_NOT_RUNNING);
+  if (length == noFrame) return refused(ZHID_ERROR_BAD_LENGTH);
+  return zhid::contained(ZReadResult::failed, [&] {
+    std::vector<std::uint8_t> frame(std::size_t{length} + 1);
+    frame[0] = reportId();
+    const ZReadResult result = timedRead(readHandle, frame.data(), length + 1, read, timeoutMs);
+    // As the untimed read: zero-filled past the received bytes, byte 0 dropped.
+    if (result == ZReadResult::data && length != 0)
+      std::memcpy(destination, frame.data() + 1, length);
+    return result;
+  });
+}
+
+ZReadResult ZUSBDevice::readDataByPackageTimeout(std::uint8_t* destination,
+                                                 std::uint32_t packetSize, std::uint32_t count,
+                                                 std::uint32_t timeoutMs) {
+  if (packetSize == 0 || packetSize == noFrame) return refused(ZHID_ERROR_BAD_LENGTH);
+  const std::uint32_t frame = packetSize + 1;
+  if (std::uint64_t{count} * frame > bufferSize) return refused(ZHID_ERROR_BAD_LENGTH);
+  if (!working) return refused(ZHID_ERROR_NOT_RUNNING);
+
+  std::uint8_t* area = recvBuffer.data();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint8_t* slot = area + std::size_t{i} * frame;
+    std::memset(slot, 0, frame);
+    std::uint32_t done = 0;
+    const ZReadResult result = timedRead(readHandle, slot, frame, done, timeoutMs);
+    if (result == ZReadResult::data) continue;
+    // Packets already read are consumed: a later timeout can only be a failure.
+    if (result == ZReadResult::timedOut && i != 0) return ZReadResult::failed;
+    return result;
+  }
+  for (std::uint32_t i = 0; i < count; ++i)
+    std::memcpy(destination + std::size_t{i} * packetSize, area + std::size_t{i} * frame + 1,
+                packetSize);
+  return ZReadResult::data;
+}
+
+}  // namespace ZHID

@@ -1,0 +1,34 @@
+#include "errors/last_error.hpp"
+
+#include "platform/platform.hpp"
+
+namespace zhid {
+
+namespace {
+
+thread_local std::uint32_t threadLastError = 0;
+
+}  // namespace
+
+void setLastError(std::uint32_t code) { threadLastError = code; }
+std::uint32_t lastErrorCode() { return threadLastError; }
+
+std::string libraryErrorText(std::uint32_t code) {
+  switch (code) {
+    case ZHID_ERROR_NOT_RUNNING: return "The device is not running.";
+    case ZHID_ERROR_RUNNING: return "The device is running; stop it first.";
+    case ZHID_ERROR_BAD_LENGTH: return "A length does not fit the report or the staging buffer.";
+    case ZHID_ERROR_NULL_POINTER: return "A required pointer is null.";
+    case ZHID_ERROR_NO_MEMORY: return "Not enough memory.";
+    case ZHID_ERROR_NOT_FOUND: return "No present HID interface matches.";
+    case ZHID_ERROR_TIMEOUT: return "No report arrived within the timeout.";
+    default: return {};
+  }
+}
+
+std::string errorText(std::uint32_t code) {
+  std::string text = libraryErrorText(code);
+  return text.empty() ? platform::errorMessage(code) : text;
+}
+
+}  // namespace zhid

@@ -1,0 +1,28 @@
+// The calling thread's last error: the platform's code of a failed platform call (the
+// platform layer records it before anything else runs) or a refusal code of the
+// library's own (ZHID_ERROR_*).
+#pragma once
+
+#include <zhid/errors.h>
+
+#include <cstdint>
+#include <string>
+
+namespace zhid {
+
+void setLastError(std::uint32_t code);
+std::uint32_t lastErrorCode();
+
+// Records a refusal and gives false, so a refusal is one line: return refuse(CODE);
+inline bool refuse(std::uint32_t code) {
+  setLastError(code);
+  return false;
+}
+
+// The fixed English text of one of the library's own codes; empty for any other code.
+std::string libraryErrorText(std::uint32_t code);
+
+// The text of any code: the library's own, else the platform's message.
+std::string errorText(std::uint32_t code);
+
+}  // namespace zhid
