@@ -282,17 +282,18 @@ def check_ctrl_c(c, helper):
     """read --forever ends cleanly on Ctrl+C: the device is closed (the library's
     ~USBDevice) and the exit code is 0. Console events need a console, which Wine gives
     a program on a terminal; script(1) provides one."""
-    workdir = tempfile.mkdtemp(prefix="ctrl-c-", dir=os.getcwd())
-    result_file = os.path.join(workdir, "result.txt")
-    tool_line = subprocess.list2cmdline([windows_path(c.tool.exe), "read", "--forever", "--verbose"] + UNNUMBERED)
-    command = shlex.join(c.tool.wine + [helper, windows_path(result_file), tool_line])
-    subprocess.run(["script", "-qec", command, "/dev/null"], stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=CALL_BOUND_S * 2)
-    try:
-        with open(result_file, "rb") as result:
-            got = lines(result.read())
-    except OSError as error:
-        got = str(error)
+    with tempfile.TemporaryDirectory(prefix="ctrl-c-", dir=os.getcwd()) as workdir:
+        result_file = os.path.join(workdir, "result.txt")
+        tool_line = subprocess.list2cmdline([windows_path(c.tool.exe), "read", "--forever", "--verbose"] +
+                                            UNNUMBERED)
+        command = shlex.join(c.tool.wine + [helper, windows_path(result_file), tool_line])
+        subprocess.run(["script", "-qec", command, "/dev/null"], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=CALL_BOUND_S * 2)
+        try:
+            with open(result_file, "rb") as result:
+                got = lines(result.read())
+        except OSError as error:
+            got = str(error)
     c.expect("read --forever, then Ctrl+C", got, ["+USBDevice", "~USBDevice", "exit 0"])
 
 
