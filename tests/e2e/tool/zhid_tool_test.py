@@ -282,6 +282,14 @@ def check_ctrl_c(c, helper):
     """read --forever ends cleanly on Ctrl+C: the device is closed (the library's
     ~USBDevice) and the exit code is 0. Console events need a console, which Wine gives
     a program on a terminal; script(1) provides one."""
+    try:
+        terminal = subprocess.run(["script", "-qec", "true", "/dev/null"], stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=CALL_BOUND_S)
+    except OSError:
+        terminal = None
+    if terminal is None or terminal.returncode != 0:
+        print("SKIP read --forever, then Ctrl+C: script(1) cannot open a terminal here")
+        return
     with tempfile.TemporaryDirectory(prefix="ctrl-c-", dir=os.getcwd()) as workdir:
         result_file = os.path.join(workdir, "result.txt")
         tool_line = subprocess.list2cmdline([windows_path(c.tool.exe), "read", "--forever", "--verbose"] +
