@@ -32,8 +32,19 @@ demo: setup
 dist: win32 win64
 	@bash tools/dist.sh dist build/win32 build/win64
 
-bench: native
-	@build/native/bin/zhid_bench
+# The library's own code over the simulated platform (optimised), then the real DLLs
+# under Wine against virtual devices. ZHID_BENCH_PEER_DIR=DIR adds a peer library's open
+# by identifiers (its windows/hid.c and hidapi/hidapi.h) to the figures.
+ZHID_BENCH_PEER_DIR ?=
+bench: setup win32 win64
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench -j $(JOBS)
+	@build/bench/bin/zhid_bench
+	@for b in win32 win64; do \
+	   cmake --preset $$b -DZHID_BENCH_PEER_DIR=$(ZHID_BENCH_PEER_DIR) >/dev/null && \
+	   cmake --build --preset $$b --target zhid_dll_bench -j $(JOBS) && \
+	   bash bench/dll/run.sh $$b build/$$b || exit 1; \
+	 done
 
 clean:
 	rm -rf build dist

@@ -10,6 +10,10 @@
 #include <functional>
 #include <string>
 
+namespace zhid {
+struct DeviceInternals;
+}  // namespace zhid
+
 namespace ZHID {
 
 // What a timed read ended with: a report (or all packets), no report within the timeout
@@ -53,6 +57,9 @@ class ZHID_API ZUSBDevice {
   bool readInputReport(const std::uint8_t& reportID, std::uint8_t* destination, std::uint32_t length);
 
   // Data transfers through plain writes on the send handle and reads on the receive one.
+  // No transfer allocates memory, except where a frame cannot live in a staging buffer:
+  // the report-ID-framed ones when length + 1 exceeds bufferSize, and writeDataByPackage
+  // for a short last packet when packetSize + 1 does.
   bool writeData(const std::uint8_t* data, std::uint32_t length, std::uint32_t& written);
   bool readData(std::uint8_t* destination, std::uint32_t length, std::uint32_t& read);
   bool writeDataByReportId(const std::uint8_t* data, std::uint32_t length, std::uint32_t& written);
@@ -75,6 +82,8 @@ class ZHID_API ZUSBDevice {
                                        std::uint32_t count, std::uint32_t timeoutMs);
 
  private:
+  friend struct zhid::DeviceInternals;  // the flat interface reads the detail in place
+
   bool findAndStart(const std::function<bool(const ZHidDetail&)>& matches);
   std::uint8_t reportId() const;
   void closeHandles();

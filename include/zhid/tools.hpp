@@ -1,6 +1,7 @@
 // ZHIDTools: the walk over the machine's HID interfaces.
 #pragma once
 
+#include <zhid/console_sink.h>
 #include <zhid/detail.hpp>
 #include <zhid/errors.h>
 #include <zhid/export.h>
@@ -59,6 +60,10 @@ class ZHID_API ZHIDTools {
   // inside prints "memory low!" and ends the walk.
   static void walkSystemHid(Visit visit, void* context);
 
+  // Sends every later console line of the library (both interfaces) to sink instead of
+  // standard output, with context; null restores standard output. Numbers keep the
+  // library's stream base. Takes effect for lines begun after it returns.
+  static void setConsoleSink(ZHidConsoleSink sink, void* context);
   // The calling thread's last error code after a failed call of the library (class or
   // flat): the platform's code of the failed step, or a ZHID_ERROR_* refusal code.
   static std::uint32_t lastErrorCode();

@@ -15,6 +15,7 @@
 #ifndef ZHID_FLAT_H
 #define ZHID_FLAT_H
 
+#include <zhid/console_sink.h>
 #include <zhid/errors.h>
 #include <zhid/export.h>
 #include <zhid/version.h>
@@ -119,6 +120,10 @@ ZHID_API bool ZHID_CALL getSystemHid(ZHidInfo **list, uint16_t capacity, uint16_
 ZHID_API uint32_t ZHID_CALL getLibraryVersion(void);
 ZHID_API const char *ZHID_CALL getLibraryVersionString(void);
 
+/* Sends every later console line of the library (both interfaces) to sink instead of
+ * standard output, with context; null restores standard output. Numbers keep the
+ * library's stream base. See ZHidConsoleSink in <zhid/console_sink.h>. */
+ZHID_API void ZHID_CALL setConsoleSink(ZHidConsoleSink sink, void *context);
 /* The calling thread's last error after a failed call of the library: the platform's code
  * of the failed step, or a ZHID_ERROR_* code of errors.h for the library's own refusals
  * (a null device pointer gives ZHID_ERROR_NULL_POINTER). */

@@ -20,6 +20,25 @@ namespace {
 
 constexpr std::uint32_t noFrame = std::numeric_limits<std::uint32_t>::max();  // + 1 wraps
 
+// A zeroed frame: in the given staging buffer where it fits, else on the heap.
+class Frame {
+ public:
+  Frame(std::array<std::uint8_t, ZUSBDevice::bufferSize>& staging, std::size_t size) {
+    if (size <= staging.size()) {
+      bytes_ = staging.data();
+      std::memset(bytes_, 0, size);
+    } else {
+      heap_.assign(size, 0);
+      bytes_ = heap_.data();
+    }
+  }
+  std::uint8_t* data() { return bytes_; }
+
+ private:
+  std::uint8_t* bytes_ = nullptr;
+  std::vector<std::uint8_t> heap_;
+};
+
 }  // namespace
 
 bool ZUSBDevice::writeData(const std::uint8_t* data, std::uint32_t length, std::uint32_t& written) {
@@ -41,8 +60,8 @@ bool ZUSBDevice::writeDataByReportId(const std::uint8_t* data, std::uint32_t len
   if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
   if (length == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   return zhid::contained(false, [&] {
-    std::vector<std::uint8_t> frame(std::size_t{length} + 1);
-    frame[0] = reportId();
+    Frame frame(sendBuffer, std::size_t{length} + 1);
+    frame.data()[0] = reportId();
     if (length != 0) std::memcpy(frame.data() + 1, data, length);
     const bool ok = pf::write(writeHandle, frame.data(), length + 1, written);
     if (ok) zhid::printLine("writeDataToHandle:");
@@ -55,8 +74,8 @@ bool ZUSBDevice::readDataByReportId(std::uint8_t* destination, std::uint32_t len
   if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
   if (length == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   return zhid::contained(false, [&] {
-    std::vector<std::uint8_t> frame(std::size_t{length} + 1);
-    frame[0] = reportId();
+    Frame frame(recvBuffer, std::size_t{length} + 1);
+    frame.data()[0] = reportId();
     if (!pf::read(readHandle, frame.data(), length + 1, read)) return false;
     zhid::printLine("readDataFromHandle:");
     // Bytes the read did not fill arrive as zeros; byte 0 is dropped whatever it holds.
@@ -93,7 +112,7 @@ bool ZUSBDevice::writeDataByPackage(const std::uint8_t* data, std::uint32_t tota
       ok = pf::write(writeHandle, area + p, frame, done);
     } else {
       ok = zhid::contained(false, [&] {
-        std::vector<std::uint8_t> last(frame);
+        Frame last(sendBuffer, frame);  // recvBuffer holds the packets
         std::memcpy(last.data(), area + p, end - p);
         return pf::write(writeHandle, last.data(), frame, done);
       });

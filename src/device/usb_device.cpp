@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace ZHID {
@@ -22,6 +23,25 @@ std::string asciiLower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
   return text;
+}
+
+// Only a candidate by its attributes is queried further: the walk's lines come from the
+// steps up to the attributes, so they stay the same.
+bool findAndStartDevice(ZUSBDevice& device, const zhid::AttributeTest& candidate,
+                        const std::function<bool(const ZHidDetail&)>& matches) {
+  if (device.isWork()) {
+    zhid::printLine("initDevice : Device正在运行，请先停止Device!");
+    return zhid::refuse(ZHID_ERROR_RUNNING);
+  }
+  zhid::setLastError(0);  // so a walk that ran out of memory is told apart below
+  std::optional<ZHidDetail> found = zhid::findDetail(candidate, matches);
+  if (!found)
+    return zhid::refuse(zhid::lastErrorCode() == ZHID_ERROR_NO_MEMORY ? ZHID_ERROR_NO_MEMORY
+                                                                       : ZHID_ERROR_NOT_FOUND);
+  device.setDeviceDetail(std::move(*found));
+  zhid::printLine("Init Device:");
+  device.printDetail();
+  return device.startDevice();
 }
 
 }  // namespace
@@ -52,30 +72,16 @@ void ZUSBDevice::closeHandles() {
 }
 
 bool ZUSBDevice::findAndStart(const std::function<bool(const ZHidDetail&)>& matches) {
-  if (working) {
-    zhid::printLine("initDevice : Device正在运行，请先停止Device!");
-    return zhid::refuse(ZHID_ERROR_RUNNING);
-  }
-  zhid::setLastError(0);  // so a walk that ran out of memory is told apart below
-  bool found = false;
-  ZHIDTools::enumSystemHid([&](ZHidDetail d, bool& keepGoing) {
-    if (!matches(d)) return;
-    detail = std::move(d);
-    found = true;
-    keepGoing = false;  // the first match in index order
-  });
-  if (!found)
-    return zhid::refuse(zhid::lastErrorCode() == ZHID_ERROR_NO_MEMORY ? ZHID_ERROR_NO_MEMORY
-                                                                       : ZHID_ERROR_NOT_FOUND);
-  zhid::printLine("Init Device:");
-  printDetail();
-  return startDevice();
+  return findAndStartDevice(*this, nullptr, matches);
 }
 
 bool ZUSBDevice::initDevice(std::uint16_t vendorID, std::uint16_t productID, std::uint16_t usage,
                             std::uint16_t usagePage, std::uint16_t featureReportLength) {
   return zhid::contained(false, [&] {
-    return findAndStart([&](const ZHidDetail& d) {
+    auto candidate = [&](const std::string&, const pf::Attributes& a) {
+      return a.vendorID == vendorID && a.productID == productID;
+    };
+    return findAndStartDevice(*this, candidate, [&](const ZHidDetail& d) {
       const HIDP_CAPS& caps = d.capAbilities;
       return d.vendorID == vendorID && d.productID == productID && caps.Usage == usage &&
              caps.UsagePage == usagePage &&
@@ -88,7 +94,11 @@ bool ZUSBDevice::initDevice3(const std::string& path) {
   // Interface paths are case-insensitive and the setup service may hand out upper case.
   return zhid::contained(false, [&] {
     const std::string wanted = asciiLower(path);
-    return findAndStart([&](const ZHidDetail& d) { return asciiLower(d.devicePath) == wanted; });
+    auto candidate = [&](const std::string& p, const pf::Attributes&) {
+      return asciiLower(p) == wanted;
+    };
+    return findAndStartDevice(*this, candidate,
+                              [&](const ZHidDetail& d) { return asciiLower(d.devicePath) == wanted; });
   });
 }
 

@@ -23,9 +23,14 @@ struct InterfaceQuery {
   std::uint16_t valueCapCount = 0;
 };
 
+// Whether an interface is worth querying beyond its attributes.
+using AttributeTest = std::function<bool(const std::string& path, const platform::Attributes&)>;
+
 // Opens path with query access and reads attributes, product string and capabilities,
-// printing the message of a failed step. Empty when the interface cannot be used.
-std::optional<InterfaceQuery> queryInterface(const std::string& path);
+// printing the message of a failed step. Empty when the interface cannot be used, or
+// (silently) when candidate refuses its attributes: then nothing more is read.
+std::optional<InterfaceQuery> queryInterface(const std::string& path,
+                                             const AttributeTest& candidate = nullptr);
 
 // The product string as the library keeps it: the units up to the first wholly zero one
 // (at most 64), each reduced to its low byte.
@@ -39,6 +44,12 @@ WalkEnd walkInterfacePaths(const std::function<bool(const std::string& path)>& v
 
 // Fills detail from the interface at path; on failure detail is left as it was.
 bool getHidDetail(std::string path, ZHID::ZHidDetail& detail);
+
+// The first interface in index order whose attributes pass candidate and whose detail
+// passes matches. Prints exactly what the walk of enumSystemHid prints on the way, since
+// those lines come only from the steps up to the attributes.
+std::optional<ZHID::ZHidDetail> findDetail(const AttributeTest& candidate,
+                                           const std::function<bool(const ZHID::ZHidDetail&)>& matches);
 
 // The console block of one detail. Switches the stream to hexadecimal and leaves it so.
 void printHidDetail(const ZHID::ZHidDetail& detail);

@@ -22,7 +22,7 @@ std::string narrowProductString(const std::uint16_t (&units)[64]) {
   return name;
 }
 
-std::optional<InterfaceQuery> queryInterface(const std::string& path) {
+std::optional<InterfaceQuery> queryInterface(const std::string& path, const AttributeTest& candidate) {
   pf::UniqueHandle handle(pf::open(path, pf::accessQuery, pf::flagsNone));
   if (!handle.valid()) {
     printLine("error : CreateFile ");
@@ -34,6 +34,7 @@ std::optional<InterfaceQuery> queryInterface(const std::string& path) {
     printLine("error : HidD_GetAttributes ");
     return std::nullopt;
   }
+  if (candidate && !candidate(path, query.attributes)) return std::nullopt;
 
   // 128 bytes: 64 UTF-16 units, not necessarily terminated.
   std::uint16_t units[64] = {};
@@ -54,17 +55,25 @@ std::optional<InterfaceQuery> queryInterface(const std::string& path) {
   return query;
 }
 
+namespace {
+
+void fill(ZHID::ZHidDetail& detail, std::string path, InterfaceQuery& query) {
+  detail.capAbilitiesValue.insert(detail.capAbilitiesValue.end(), query.valueCaps.begin(),
+                                  query.valueCaps.begin() + query.valueCapCount);
+  detail.devicePath = std::move(path);
+  detail.vendorID = query.attributes.vendorID;
+  detail.productID = query.attributes.productID;
+  detail.versionNumber = query.attributes.versionNumber;
+  detail.deviceName = std::move(query.name);
+  detail.capAbilities = query.caps;
+}
+
+}  // namespace
+
 bool getHidDetail(std::string path, ZHID::ZHidDetail& detail) {
   std::optional<InterfaceQuery> query = queryInterface(path);
   if (!query) return false;
-  detail.capAbilitiesValue.insert(detail.capAbilitiesValue.end(), query->valueCaps.begin(),
-                                  query->valueCaps.begin() + query->valueCapCount);
-  detail.devicePath = std::move(path);
-  detail.vendorID = query->attributes.vendorID;
-  detail.productID = query->attributes.productID;
-  detail.versionNumber = query->attributes.versionNumber;
-  detail.deviceName = std::move(query->name);
-  detail.capAbilities = query->caps;
+  fill(detail, std::move(path), *query);
   return true;
 }
 
@@ -110,6 +119,24 @@ WalkEnd walkInterfacePaths(const std::function<bool(const std::string& path)>& v
     if (path && !visit(*path)) break;
   }
   return WalkEnd::finished;
+}
+
+std::optional<ZHID::ZHidDetail> findDetail(const AttributeTest& candidate,
+                                           const std::function<bool(const ZHID::ZHidDetail&)>& matches) {
+  std::optional<ZHID::ZHidDetail> found;
+  // As the class walk: an allocation failure prints "memory low!" and ends it.
+  containedWalk(WalkEnd::outOfMemory, [&] {
+    return walkInterfacePaths([&](const std::string& path) {
+      std::optional<InterfaceQuery> query = queryInterface(path, candidate);
+      if (!query) return true;
+      ZHID::ZHidDetail detail;
+      fill(detail, path, *query);
+      if (!matches(detail)) return true;
+      found = std::move(detail);
+      return false;  // the first match in index order
+    });
+  });
+  return found;
 }
 
 }  // namespace zhid

@@ -13,6 +13,14 @@
 namespace pf = zhid::platform;
 using ZHID::ZUSBDevice;
 
+namespace zhid {
+
+struct DeviceInternals {
+  static const ZHID::ZHidDetail& detail(const ZUSBDevice& device) { return device.detail; }
+};
+
+}  // namespace zhid
+
 namespace {
 
 ZUSBDevice* object(ZHidDevice* device) { return reinterpret_cast<ZUSBDevice*>(device); }
@@ -28,7 +36,7 @@ ZHidDevice* create(Start start) {
 }
 
 void printErrorCode(const char* label, std::uint32_t code) {
-  zhid::console() << label << code << std::endl;
+  (zhid::Line() << label << code).end();
 }
 
 }  // namespace
@@ -78,7 +86,8 @@ bool ZHID_CALL readFeature(ZHidDevice* device, uint8_t* destination, uint32_t* l
   return zhid::contained(false, [&] {
     ZUSBDevice& usb = *object(device);
     if (!usb.readFeature(destination)) return false;
-    if (length != nullptr) *length = usb.getDeviceDetail().capAbilities.FeatureReportByteLength - 1u;
+    if (length != nullptr)
+      *length = zhid::DeviceInternals::detail(usb).capAbilities.FeatureReportByteLength - 1u;
     return true;
   });
 }

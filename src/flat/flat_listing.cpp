@@ -33,9 +33,10 @@ bool getHidInfo(const std::string& path, ZHidInfo& info) {
 }
 
 void printListed(const ZHidInfo& info, std::uint32_t number) {
-  console() << info.devicePath << ' ' << info.deviceName << ' ' << info.vendorID << ' '
-            << info.productID << ' ' << info.usage << ' ' << info.usagePage << ' ' << number
-            << info.featureReportByteLength << std::endl;
+  (Line() << info.devicePath << ' ' << info.deviceName << ' ' << info.vendorID << ' '
+          << info.productID << ' ' << info.usage << ' ' << info.usagePage << ' ' << number
+          << info.featureReportByteLength)
+      .end();
 }
 
 }  // namespace
@@ -60,8 +61,7 @@ extern "C" bool ZHID_CALL getSystemHid(ZHidInfo** list, uint16_t capacity, uint1
     *count = static_cast<std::uint16_t>(found.size());
     if (!found.empty()) {
       const std::uint32_t record = sizeof(ZHidInfo);
-      zhid::console() << "size " << record << static_cast<std::uint32_t>(found.size()) * record
-                      << std::endl;
+      (zhid::Line() << "size " << record << static_cast<std::uint32_t>(found.size()) * record).end();
       const std::size_t copied = std::min<std::size_t>(capacity, found.size());
       if (copied != 0) std::memcpy(*list, found.data(), copied * sizeof(ZHidInfo));
     }

@@ -72,7 +72,8 @@ std::uint32_t requiredDetailSize(const Device& device) {
 // Records a transfer and finds its device, or fails it as the platform would.
 Device* transfer(Op op, Handle handle, const void* bytes, std::uint32_t length) {
   const auto* first = static_cast<const std::uint8_t*>(bytes);
-  theWorld.transfers.push_back({op, handle, std::vector<std::uint8_t>(first, first + length)});
+  if (theWorld.keepRecords)
+    theWorld.transfers.push_back({op, handle, std::vector<std::uint8_t>(first, first + length)});
   Device* device = deviceOf(handle);
   if (device == nullptr) {
     fail(errorInvalidHandle);
@@ -238,6 +239,7 @@ bool getAttributes(Handle handle, Attributes& attributes) {
 bool getProductString(Handle handle, void* buffer, std::uint32_t bytes) {
   sim::Device* device = sim::deviceOf(handle);
   if (device == nullptr) return sim::fail(sim::errorInvalidHandle);
+  if (theWorld.keepRecords) theWorld.queried.push_back(device->path);
   const std::size_t room = bytes / 2;
   std::vector<std::uint16_t> text = device->product;
   if (text.size() < room) text.push_back(0);
@@ -247,6 +249,7 @@ bool getProductString(Handle handle, void* buffer, std::uint32_t bytes) {
 
 bool getPreparsedData(Handle handle, Preparsed& preparsed) {
   sim::Device* device = sim::deviceOf(handle);
+  if (device != nullptr && theWorld.keepRecords) theWorld.queried.push_back(device->path);
   if (device == nullptr) return sim::fail(sim::errorInvalidHandle);
   if (device->failPreparsed) return sim::fail(device->errorCode);
   preparsed = device;
@@ -299,7 +302,7 @@ bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t&
 
 bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done) {
   done = 0;
-  theWorld.transfers.push_back({sim::Op::read, handle, {}});
+  if (theWorld.keepRecords) theWorld.transfers.push_back({sim::Op::read, handle, {}});
   sim::Device* device = sim::deviceOf(handle);
   if (device == nullptr || device->failing.count(sim::Op::read) || device->reads.empty())
     return sim::fail(device ? device->errorCode : sim::errorInvalidHandle);

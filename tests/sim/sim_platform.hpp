@@ -84,12 +84,19 @@ struct World {
 
   std::vector<Open> opens;
   std::vector<Transfer> transfers;
+  std::vector<std::string> queried;  // paths whose product string or preparsed data was read
   int setsOpen = 0;
   int preparsedHeld = 0;
   int blocksHeld = 0;
   int badCloses = 0;  // closes of handles that were not open
   std::uint32_t lastError = 0;
   std::vector<std::uint32_t> readTimeouts;  // of each timed read, in order
+
+  // Standard output: every console write as it came.
+  std::vector<std::string> consoleWrites;
+  // Off: transfers and console writes are not kept, so that counts of allocations
+  // show only the library's own.
+  bool keepRecords = true;
 
   int openHandles() const;
   std::vector<Open> successfulOpens() const;

@@ -30,6 +30,8 @@ class SimTest : public ::testing::Test {
     EXPECT_EQ(w.setsOpen, 0) << "device-information sets left open";
     EXPECT_EQ(w.preparsedHeld, 0) << "preparsed data not freed";
     EXPECT_EQ(w.blocksHeld, 0) << "detail buffers not released";
+    for (const std::string& write : w.consoleWrites)
+      EXPECT_TRUE(write.find('\n') == write.size() - 1) << "a console write that is not one whole line: " << write;
   }
 
   // The console lines written since the last call.

@@ -97,6 +97,20 @@ TEST_F(Allocation, AListingWhoseRecordsCannotGrowReturnsFalseAndTouchesNothing) 
   EXPECT_EQ(lines(), listed);
 }
 
+TEST_F(Allocation, ALineThatCannotGrowIsCutAndTheRestOfTheBlockFollows) {
+  ZHidDetail detail;
+  detail.devicePath = longPath;
+  ZUSBDevice device;
+  ASSERT_TRUE(device.setDeviceDetail(detail));
+  lines();
+  failNextAllocation(longPath.size());
+  EXPECT_NO_THROW(device.printDetail());
+  const Lines block = lines();
+  ASSERT_EQ(block.size(), 20u);
+  EXPECT_EQ(block[2], "DevicePath: ");
+  EXPECT_EQ(block[3], "VendorID: 0x0");
+}
+
 class AllocationOfFrames : public sim::RunningDevice {
  protected:
   void TearDown() override {

@@ -14,7 +14,7 @@ if [ "$pointer" = 4 ]; then want=pei-i386; else want=pei-x86-64; fi
 exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | sed -n 's/^\s*\[\s*[0-9]*\] //p')
 for name in initDevice initDevice2 initDevice3 initDevice4 destroyDevice sendFeature readFeature \
             sendFeature1 readFeature1 writeData readData sendOutputReport readInputReport getSystemHid \
-            getLibraryVersion getLibraryVersionString; do
+            getLibraryVersion getLibraryVersionString setConsoleSink; do
   grep -qx "$name" <<<"$exports" || { echo "flat export missing or decorated: $name"; fail=1; }
 done
 for name in readDataTimeout getLastErrorCode getLastErrorText; do
@@ -26,7 +26,8 @@ for symbol in _ZN4ZHID9ZHIDTools13lastErrorCodeEv _ZN4ZHID9ZHIDTools13lastErrorT
   grep -q "^$symbol" <<<"$exports" || { echo "class export missing: $symbol"; fail=1; }
 done
 for symbol in _ZN4ZHID9ZHIDTools13enumSystemHid _ZN4ZHID9ZHIDTools13walkSystemHid _ZN4ZHID10ZUSBDeviceC1Ev _ZN4ZHID10ZUSBDevice10initDevice \
-              _ZN4ZHID10ZUSBDevice18writeDataByPackage _ZN4ZHID10ZHidDetailC1EOS0_; do
+              _ZN4ZHID10ZUSBDevice18writeDataByPackage _ZN4ZHID10ZHidDetailC1EOS0_ \
+              _ZN4ZHID9ZHIDTools14setConsoleSink; do
   grep -q "^$symbol" <<<"$exports" || { echo "class export missing: $symbol"; fail=1; }
 done
 

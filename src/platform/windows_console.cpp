@@ -1,0 +1,173 @@
+// The console operation over the C runtime's standard output.
+//
+// Writing a line through the runtime's stream costs one write per character where
+// standard output is a character device (the stream is unbuffered there), each after a
+// console check. So a line goes out here as one write of its whole bytes, translated as
+// the runtime's text mode would ("\n" becomes "\r\n"):
+// - on a disk file by the runtime's own _write, which also keeps an append-mode
+//   descriptor's seek to the end;
+// - on a console widened by the runtime's mbstowcs (its locale) and written with one
+//   WriteConsoleW, which is what _write does there, without its console check per write;
+// - on a pipe or another character device (NUL, /dev/null) with one WriteFile.
+// A descriptor in another mode than text or binary (the wide ones) is left to _write, and
+// so is a line whose write failed here (the handle's kind is then asked afresh).
+#include "platform/console.hpp"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <string>
+
+namespace zhid::platform {
+
+namespace {
+
+enum class Kind : std::uintptr_t { disk = 0, pipe = 1, console = 2, device = 3 };
+
+// What standard output's handle is. Finding out costs round trips, so the last answer is
+// kept for as long as the handle stays: the handle with the kind in its two low bits,
+// which a kernel handle leaves clear.
+class HandleKind {
+ public:
+  Kind of(HANDLE handle) {
+    const auto key = reinterpret_cast<std::uintptr_t>(handle);
+    const std::uintptr_t seen = last_.load(std::memory_order_acquire);
+    if ((seen & ~std::uintptr_t{3}) == key && seen != noHandle) return static_cast<Kind>(seen & 3);
+    const Kind kind = ask(handle);
+    if ((key & 3) == 0) last_.store(key | static_cast<std::uintptr_t>(kind), std::memory_order_release);
+    return kind;
+  }
+
+ private:
+  static constexpr std::uintptr_t noHandle = 3;
+
+  static Kind ask(HANDLE handle) {
+    switch (GetFileType(handle)) {
+      case FILE_TYPE_PIPE: return Kind::pipe;
+      case FILE_TYPE_CHAR: {
+        DWORD mode;
+        return GetConsoleMode(handle, &mode) ? Kind::console : Kind::device;
+      }
+      default: return Kind::disk;  // and what cannot be told: the runtime decides
+    }
+  }
+
+  std::atomic<std::uintptr_t> last_{noHandle};
+
+ public:
+  // After a failed write: the handle's value may have been reused for another kind.
+  void forget() { last_.store(noHandle, std::memory_order_release); }
+};
+
+HandleKind handleKind;
+
+// The descriptor's mode without changing it: setting text mode on a text-mode descriptor
+// changes nothing, so only another mode is put back.
+int modeOf(int fd) {
+  const int mode = _setmode(fd, _O_TEXT);
+  if (mode != -1 && mode != _O_TEXT) _setmode(fd, mode);
+  return mode;
+}
+
+bool writeAll(HANDLE handle, const char* bytes, std::size_t length) {
+  while (length != 0) {
+    DWORD done = 0;
+    if (!WriteFile(handle, bytes, static_cast<DWORD>(length), &done, nullptr) || done == 0)
+      return false;
+    bytes += done;
+    length -= done;
+  }
+  return true;
+}
+
+bool writeConsoleAll(HANDLE handle, const wchar_t* text, std::size_t length) {
+  while (length != 0) {
+    DWORD done = 0;
+    if (!WriteConsoleW(handle, text, static_cast<DWORD>(length), &done, nullptr) || done == 0) return false;
+    text += done;
+    length -= done;
+  }
+  return true;
+}
+
+// Text mode's translation: "\n" becomes "\r\n". out has room for 2 * length + 1.
+std::size_t translate(const char* bytes, std::size_t length, char* out) {
+  std::size_t n = 0;
+  for (const char* end = bytes + length; bytes != end;) {
+    const auto* newline = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));
+    const std::size_t run = static_cast<std::size_t>((newline ? newline : end) - bytes);
+    std::memcpy(out + n, bytes, run);
+    n += run;
+    bytes += run;
+    if (newline) {
+      out[n++] = '\r';
+      out[n++] = '\n';
+      ++bytes;
+    }
+  }
+  out[n] = '\0';
+  return n;
+}
+
+// The text-mode bytes, for a console widened, written at once. False when not written,
+// or when a long line found no memory.
+bool writeTextMode(HANDLE handle, Kind kind, const char* bytes, std::size_t length) {
+  char room[1024];
+  wchar_t wide[1024];
+  std::string narrowSpill;
+  std::wstring wideSpill;
+  char* narrow = room;
+  wchar_t* widened = wide;
+  if (2 * length + 1 > sizeof room) {
+    try {
+      narrowSpill.resize(2 * length + 1);
+      wideSpill.resize(2 * length + 1);
+    } catch (...) {
+      return false;
+    }
+    narrow = narrowSpill.data();
+    widened = wideSpill.data();
+  }
+  const std::size_t n = translate(bytes, length, narrow);
+  if (kind != Kind::console) return writeAll(handle, narrow, n);
+  // A zero byte widens to nothing, as when the runtime writes the bytes one by one.
+  std::size_t units = 0;
+  for (std::size_t at = 0; at < n; at += std::strlen(narrow + at) + 1) {
+    const std::size_t part = std::mbstowcs(widened + units, narrow + at, n + 1 - units);
+    if (part == static_cast<std::size_t>(-1)) return false;
+    units += part;
+  }
+  return writeConsoleAll(handle, widened, units);
+}
+
+}  // namespace
+
+void writeConsole(const char* bytes, std::size_t length) {
+  const DWORD lastError = GetLastError();
+  std::fflush(stdout);  // what the host wrote before comes first
+  const int fd = _fileno(stdout);
+  const auto handle = fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
+  if (handle != INVALID_HANDLE_VALUE) {
+    const Kind kind = handleKind.of(handle);
+    const int mode = kind == Kind::disk ? -1 : modeOf(fd);
+    bool written = false;
+    if (mode == _O_TEXT)
+      written = writeTextMode(handle, kind, bytes, length);
+    else if (mode == _O_BINARY)
+      written = writeAll(handle, bytes, length);
+    if (!written) {
+      // Not done here (a disk file, a wide mode, a failure): the runtime's own write.
+      if (mode == _O_TEXT || mode == _O_BINARY) handleKind.forget();
+      _write(fd, bytes, static_cast<unsigned>(length));
+    }
+  }
+  SetLastError(lastError);
+}
+
+}  // namespace zhid::platform
