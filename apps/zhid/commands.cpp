@@ -26,14 +26,14 @@ using Bytes = std::vector<std::uint8_t>;
 std::atomic<bool> stopRequested{false};
 
 void printLine(const std::string& line) {
-  std::fputs(line.c_str(), lib::toolOutput());
-  std::fputc('\n', lib::toolOutput());
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
 }
 
 void printReport(const Request& request, const std::uint8_t* bytes, std::size_t length) {
-  if (request.format == Format::raw) std::fwrite(bytes, 1, length, lib::toolOutput());
+  if (request.format == Format::raw) std::fwrite(bytes, 1, length, stdout);
   else printLine(bytesText(bytes, length, request.format));
-  std::fflush(lib::toolOutput());
+  std::fflush(stdout);
 }
 
 std::string reportName(const char* kind, std::uint8_t id) {
@@ -175,9 +175,9 @@ Exit version() {
 void requestStop() { stopRequested = true; }
 
 Exit run(const Request& request) {
-  if (request.format == Format::raw) _setmode(_fileno(lib::toolOutput()), _O_BINARY);
+  if (request.format == Format::raw) _setmode(_fileno(stdout), _O_BINARY);
   switch (request.command) {
-    case Command::help: std::fputs(helpText(request.helpTopic).c_str(), lib::toolOutput()); return Exit::ok;
+    case Command::help: std::fputs(helpText(request.helpTopic).c_str(), stdout); return Exit::ok;
     case Command::version: return version();
     case Command::list: return list(request);
     case Command::featureGet: return featureGet(request);

@@ -4,48 +4,32 @@
 #include <zhid/zhid.h>
 
 #include <windows.h>
-#include <fcntl.h>
-#include <io.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace zhidtool::lib {
-// SEAM(console sink): a sink (setConsoleSink) that drops each line or writes it to
-// standard error or standard output. Until then the library's lines are steered at the
-// descriptor: the tool keeps a descriptor of its own on the original standard output,
-// and descriptor 1, which the library's stream writes to, goes where the route says.
 namespace {
 
-struct Descriptors {
-  int original = -1;  // the process's standard output
-  int nul = -1;
-  std::FILE* tool = nullptr;
+std::atomic<LineRoute> route{LineRoute::hide};
 
-  Descriptors() {
-    std::fflush(stdout);
-    original = _dup(1);
-    nul = _open("NUL", _O_WRONLY);
-    tool = original < 0 ? stdout : _fdopen(_dup(original), "w");
-    if (tool == nullptr) tool = stdout;
-  }
-};
-
-Descriptors& descriptors() {
-  static Descriptors instance;
-  return instance;
+// Each of the library's lines, as the route says: dropped, or written unchanged.
+void ZHID_CALL sink(const char* line, std::uint32_t length, void*) {
+  if (route == LineRoute::hide) return;
+  std::FILE* stream = route == LineRoute::standardError ? stderr : stdout;
+  std::fwrite(line, 1, length, stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
 }
 
 }  // namespace
 
-void routeLibraryLines(LineRoute route) {
-  Descriptors& d = descriptors();
-  std::fflush(d.tool);
+void routeLibraryLines(LineRoute newRoute) {
+  static const bool installed = (setConsoleSink(sink, nullptr), true);
+  (void)installed;
   std::fflush(stdout);
-  const int target = route == LineRoute::hide ? d.nul : route == LineRoute::standardError ? 2 : d.original;
-  if (target >= 0) _dup2(target, 1);
+  route = newRoute;
 }
-
-std::FILE* toolOutput() { return descriptors().tool; }
 
 PlatformError lastError() {
   return {ZHID::ZHIDTools::lastErrorCode(), ZHID::ZHIDTools::lastErrorText()};

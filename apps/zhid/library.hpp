@@ -6,7 +6,6 @@
 #include <zhid/zhid.hpp>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace zhidtool::lib {
@@ -15,10 +14,6 @@ namespace zhidtool::lib {
 // sends them to standard error, unchanged; a --detail block goes to standard output.
 enum class LineRoute { hide, standardError, standardOutput };
 void routeLibraryLines(LineRoute route);
-
-// The stream of the tool's own output: the process's standard output, apart from the
-// library's lines.
-std::FILE* toolOutput();
 
 // The calling thread's last failure of a library call, code and text.
 struct PlatformError {

@@ -21,7 +21,7 @@ BOOL WINAPI onConsoleControl(DWORD event) {
 }
 
 int fail(zhidtool::Exit code, const std::string& message) {
-  std::fflush(zhidtool::lib::toolOutput());
+  std::fflush(stdout);
   std::fprintf(stderr, "zhid: %s\n", message.c_str());
   std::fflush(stderr);
   return static_cast<int>(code);
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     SetConsoleCtrlHandler(nullptr, FALSE);  // a parent's "ignore Ctrl+C" is inherited
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
     const Exit code = run(request);
-    std::fflush(lib::toolOutput());
+    std::fflush(stdout);
     return static_cast<int>(code);
   } catch (const Failure& failure) {
     return fail(failure.code(), failure.what());
