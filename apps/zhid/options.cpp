@@ -3,7 +3,6 @@
 #include "failure.hpp"
 #include "numbers.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 
