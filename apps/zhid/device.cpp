@@ -62,11 +62,26 @@ Interface describeInterface(const ZHID::ZHidDetail& detail) {
   return device;
 }
 
-OpenDevice::OpenDevice(const Selector& select)
-    : detail_(std::move(matchingInterfaces(select, true).front())),
-      device_(std::make_unique<ZHID::ZUSBDevice>()) {
+OpenDevice::OpenDevice(const Selector& select) : device_(std::make_unique<ZHID::ZUSBDevice>()) {
+  if (select.path) {
+    openPath(select);
+    return;
+  }
+  detail_ = std::move(matchingInterfaces(select, true).front());
   if (!device_->setDeviceDetail(detail_) || !device_->startDevice())
     throw transferFailure("opening " + detail_.devicePath);
+}
+
+// A path is opened directly, without a walk; the other criteria are then checked.
+void OpenDevice::openPath(const Selector& select) {
+  if (!device_->openPath(*select.path)) {
+    const std::uint32_t code = ZHID::ZHIDTools::lastErrorCode();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ZHID_ERROR_NOT_FOUND)
+      throw Failure(Exit::noDevice, noDeviceMessage(select));
+    throw transferFailure("opening " + *select.path);
+  }
+  detail_ = device_->getDeviceDetail();
+  if (!matches(detail_, select)) throw Failure(Exit::noDevice, noDeviceMessage(select));
 }
 
 Failure transferFailure(const std::string& action) {

@@ -28,6 +28,8 @@ class OpenDevice {
   const HIDP_CAPS& caps() const { return detail_.capAbilities; }
 
  private:
+  void openPath(const Selector& select);
+
   ZHID::ZHidDetail detail_;
   std::unique_ptr<ZHID::ZUSBDevice> device_;
 };

@@ -35,11 +35,10 @@ PlatformError lastError() {
   return {ZHID::ZHIDTools::lastErrorCode(), ZHID::ZHIDTools::lastErrorText()};
 }
 
-// SEAM(device strings): ZHIDTools::getPathStrings. Until then the product name of the
-// detail (each UTF-16 unit narrowed to its low byte) and no manufacturer or serial.
 Strings strings(const ZHID::ZHidDetail& detail) {
   Strings found;
-  found.product = detail.deviceName.c_str();
+  if (!ZHID::ZHIDTools::getPathStrings(detail.devicePath, found.manufacturer, found.product, found.serial))
+    found.product = detail.deviceName.c_str();  // the walk's name, where the device cannot be asked again
   return found;
 }
 

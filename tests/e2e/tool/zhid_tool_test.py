@@ -28,32 +28,35 @@ UNNUMBERED = ["--vid", "0x7a01", "--pid", "2"]
 NO_OUTPUT = ["--vid", "0x7a01", "--pid", "4"]
 
 # The standard set as list prints it (devices.txt), in the walk's order.
+LONGNAME = "zhid C \u4e2d\u0100 product name of 64 UTF-16 units, no terminator.......Z"
+BY = ' manufacturer "zhid tests"'
 LISTED = {
-    1: path(1) + ' 7a01:0001 ff00:0001 in 8 out 8 feature 8 "zhid A numbered"',
-    2: path(2) + ' 7a01:0002 ff00:0001 in 9 out 9 feature 9 "zhid B unnumbered"',
-    3: path(3) + ' 7a01:0003 ff00:0001 in 5 out 5 feature 3 "zhid C -"',
-    4: path(4) + ' 7a01:0004 ff00:0001 in 5 out 0 feature 13 "zhid D many values"',
-    5: path(5) + ' 7a01:0005 ff00:0001 in 5 out 5 feature 5 "zhid E no values"',
-    6: path(6) + ' 7a01:0006 ff42:000f in 9 out 0 feature 17 "zhid twin"',
-    "6b": path(6, "0001") + ' 7a01:0006 ff42:000f in 9 out 0 feature 33 "zhid twin"',
-    7: path(7) + ' 7a01:0007 ff00:0001 in 9 out 9 feature 5 "zhid removal"',
-    9: path(9) + ' 7a01:0009 ff00:0001 in 2048 out 2048 feature 2048 "zhid large"',
-    10: path(10) + ' 7a01:000a ff00:0001 in 2101 out 2101 feature 2101 "zhid oversize"',
+    1: path(1) + ' 7a01:0001 ff00:0001 in 8 out 8 feature 8 "zhid A numbered"' + BY + ' serial "ZA-0001"',
+    2: path(2) + ' 7a01:0002 ff00:0001 in 9 out 9 feature 9 "zhid B unnumbered"' + BY,
+    3: path(3) + ' 7a01:0003 ff00:0001 in 5 out 5 feature 3 "%s"' % LONGNAME + BY,
+    4: path(4) + ' 7a01:0004 ff00:0001 in 5 out 0 feature 13 "zhid D many values"' + BY,
+    5: path(5) + ' 7a01:0005 ff00:0001 in 5 out 5 feature 5 "zhid E no values"' + BY,
+    6: path(6) + ' 7a01:0006 ff42:000f in 9 out 0 feature 17 "zhid twin"' + BY,
+    "6b": path(6, "0001") + ' 7a01:0006 ff42:000f in 9 out 0 feature 33 "zhid twin"' + BY,
+    7: path(7) + ' 7a01:0007 ff00:0001 in 9 out 9 feature 5 "zhid removal"' + BY,
+    9: path(9) + ' 7a01:0009 ff00:0001 in 2048 out 2048 feature 2048 "zhid large"' + BY,
+    10: path(10) + ' 7a01:000a ff00:0001 in 2101 out 2101 feature 2101 "zhid oversize"' + BY,
+    11: path(11) + ' 7a01:000b ff00:0001 in 5 out 0 feature 3 "zhid buttons"' + BY,
 }
-LISTED_ORDER = [1, 2, 3, 4, 5, 6, "6b", 7, 9, 10]
+LISTED_ORDER = [1, 2, 3, 4, 5, 6, "6b", 7, 9, 10, 11]
 
 
-def json_record(pid, version, page, usage, lengths, product, instance="0000"):
+def json_record(pid, version, page, usage, lengths, product, instance="0000", serial=None):
     return {"path": path(pid, instance), "vendorId": 0x7A01, "productId": pid, "version": version,
             "usagePage": page, "usage": usage, "inputReportLength": lengths[0],
             "outputReportLength": lengths[1], "featureReportLength": lengths[2],
-            "product": product, "manufacturer": None, "serialNumber": None}
+            "product": product, "manufacturer": "zhid tests", "serialNumber": serial}
 
 
 JSON_LISTED = [
-    json_record(1, 0x100, 0xFF00, 1, (8, 8, 8), "zhid A numbered"),
+    json_record(1, 0x100, 0xFF00, 1, (8, 8, 8), "zhid A numbered", serial="ZA-0001"),
     json_record(2, 0x200, 0xFF00, 1, (9, 9, 9), "zhid B unnumbered"),
-    json_record(3, 0x300, 0xFF00, 1, (5, 5, 3), "zhid C -"),
+    json_record(3, 0x300, 0xFF00, 1, (5, 5, 3), LONGNAME),
     json_record(4, 0x400, 0xFF00, 1, (5, 0, 13), "zhid D many values"),
     json_record(5, 0x500, 0xFF00, 1, (5, 5, 5), "zhid E no values"),
     json_record(6, 0x600, 0xFF42, 0x0F, (9, 0, 17), "zhid twin"),
@@ -61,6 +64,7 @@ JSON_LISTED = [
     json_record(7, 0x700, 0xFF00, 1, (9, 9, 5), "zhid removal"),
     json_record(9, 0x900, 0xFF00, 1, (2048, 2048, 2048), "zhid large"),
     json_record(10, 0xA00, 0xFF00, 1, (2101, 2101, 2101), "zhid oversize"),
+    json_record(11, 0xB00, 0xFF00, 1, (5, 0, 3), "zhid buttons"),
 ]
 
 NUMBERED_BLOCK = [
