@@ -1,6 +1,5 @@
-// The library calls the tool needs beyond the walk and the device object, in one place.
-// Those that other branches are adding to the library are stubbed here until they
-// land; each stub is marked SEAM with what replaces it.
+// The library calls the tool needs beyond the walk and the device object, in one place:
+// the console sink, error codes, device strings, versions and timed reads.
 #pragma once
 
 #include <zhid/zhid.hpp>
