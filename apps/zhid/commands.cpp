@@ -4,6 +4,7 @@
 #include "help.hpp"
 #include "library.hpp"
 #include "output.hpp"
+#include "watch.hpp"
 
 #include <zhid/zhid.h>
 
@@ -186,6 +187,7 @@ Exit run(const Request& request) {
     case Command::input: return input(request);
     case Command::write: return write(request);
     case Command::read: return read(request);
+    case Command::watch: return watch(request, stopRequested);
   }
   return Exit::ok;
 }

@@ -9,7 +9,7 @@ namespace zhidtool {
 // Runs the request; failures arrive as a Failure.
 Exit run(const Request& request);
 
-// Asks a running read to end cleanly (from the console control handler).
+// Asks a running read or watch to end cleanly (from the console control handler).
 void requestStop();
 
 }  // namespace zhidtool

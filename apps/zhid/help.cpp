@@ -21,8 +21,10 @@ commands:
   input ID                 get input report ID and print it (control transfer)
   write BYTES...           write one report to the interrupt pipe, its report ID first
   read                     read input reports from the interrupt pipe
+  watch                    print HID interfaces as they arrive and leave
 
-choosing the device (every command but list needs one; list takes them as filters):
+choosing the device (every command but list and watch needs one; those take them as
+filters):
   --vid N                  vendor ID
   --pid N                  product ID
   --usage-page N           top-level usage page
@@ -49,7 +51,8 @@ exit codes:
      code and text are printed)
   2  usage: a bad argument, or a request the device cannot take (too many bytes)
   3  no device matched the selection
-  4  read: no input report arrived within --timeout
+  4  read: no input report arrived within --timeout; watch: fewer events than
+     --count within --timeout
 
 examples:
   zhid list                                  find the device: its VID:PID, usages, path
@@ -116,6 +119,27 @@ sent.
 DEVICE is --vid N [--pid N] [--usage-page N] [--usage N], or --path PATH.
 )";
 
+const char* const watchHelp = R"(usage: zhid watch [--vid N] [--pid N] [--usage-page N] [--usage N] [--path PATH]
+                  [--present] [--count N] [--timeout MS] [--json]
+
+Prints the HID interfaces that match the filters as they arrive and leave, one line
+each:
+  arrival PATH VID:PID USAGEPAGE:USAGE in I out O feature F "PRODUCT" ...
+  removal PATH
+an arrival as list prints the interface, a removal only for an interface whose arrival
+was printed. Once the watch is established, "zhid: watching" goes to standard error:
+every interface that arrives after it is reported.
+
+  --present      first report the interfaces already there, as arrivals
+  --count N      end after N events
+  --timeout MS   end after MS milliseconds
+  --json         one JSON object a line: {"event": "arrival", and the fields of
+                 list --json}, or {"event": "removal", "path": PATH}
+
+Without --count or --timeout it watches until Ctrl+C, which stops cleanly (exit 0).
+Ending by --timeout is exit 0, or exit 4 when --count was given and fewer events came.
+)";
+
 const char* const readHelp = R"(usage: zhid read DEVICE [--timeout MS] [--count N | --forever] [--format hex|dec|raw]
 
 Reads input reports from the device's interrupt pipe and prints each whole, report ID
@@ -138,6 +162,7 @@ const std::string& helpText(const std::string& topic) {
   static const std::map<std::string, std::string> texts = {
       {"", toolHelp},         {"list", listHelp},   {"feature", featureHelp}, {"output", outputHelp},
       {"input", inputHelp},   {"write", writeHelp}, {"read", readHelp},
+      {"watch", watchHelp},
   };
   const auto found = texts.find(topic);
   if (found == texts.end()) throw usageError("no help for '" + topic + "': not a command (zhid --help lists them)");

@@ -12,9 +12,12 @@ namespace {
 // Commands by name, and what each accepts beyond the global options.
 enum Accepts : unsigned {
   selects = 1u << 0,   // --vid --pid --usage-page --usage --path
-  listing = 1u << 1,   // --detail --json
-  formats = 1u << 2,   // --format
-  reading = 1u << 3,   // --timeout --count --forever
+  detailed = 1u << 1,  // --detail
+  json = 1u << 2,      // --json
+  formats = 1u << 3,   // --format
+  bounded = 1u << 4,   // --timeout --count
+  forever = 1u << 5,   // --forever
+  present = 1u << 6,   // --present
 };
 
 struct CommandSpec {
@@ -24,13 +27,14 @@ struct CommandSpec {
 };
 
 const CommandSpec commands[] = {
-    {"list", Command::list, selects | listing},
+    {"list", Command::list, selects | detailed | json},
     {"feature get", Command::featureGet, selects | formats},
     {"feature set", Command::featureSet, selects},
     {"output", Command::output, selects},
     {"input", Command::input, selects | formats},
     {"write", Command::write, selects},
-    {"read", Command::read, selects | formats | reading},
+    {"read", Command::read, selects | formats | bounded | forever},
+    {"watch", Command::watch, selects | json | bounded | present},
 };
 
 struct OptionSpec {
@@ -42,9 +46,9 @@ struct OptionSpec {
 const OptionSpec options[] = {
     {"--help", false, 0},         {"--version", false, 0},     {"--verbose", false, 0},
     {"--vid", true, selects},     {"--pid", true, selects},    {"--usage-page", true, selects},
-    {"--usage", true, selects},   {"--path", true, selects},   {"--detail", false, listing},
-    {"--json", false, listing},   {"--format", true, formats}, {"--timeout", true, reading},
-    {"--count", true, reading},   {"--forever", false, reading},
+    {"--usage", true, selects},   {"--path", true, selects},   {"--detail", false, detailed},
+    {"--json", false, json},      {"--format", true, formats}, {"--timeout", true, bounded},
+    {"--count", true, bounded},   {"--forever", false, forever}, {"--present", false, present},
 };
 
 const OptionSpec* findOption(const std::string& name) {
@@ -142,7 +146,7 @@ void checkOptionsFit(const Scan& found, const CommandSpec& spec) {
 // then the bytes where it takes them.
 void parseOperands(const std::vector<std::string>& operands, const CommandSpec& spec, Request& request) {
   const bool takesId = spec.command != Command::write && spec.command != Command::list &&
-                       spec.command != Command::read;
+                       spec.command != Command::read && spec.command != Command::watch;
   const bool takesBytes = spec.command == Command::featureSet || spec.command == Command::output ||
                           spec.command == Command::write;
   std::size_t next = 0;
@@ -203,13 +207,15 @@ Request parseCommandLine(const std::vector<std::string>& arguments) {
   const std::size_t wordsOfName = spec.command == Command::featureGet || spec.command == Command::featureSet ? 2 : 1;
   parseOperands({found.words.begin() + static_cast<std::ptrdiff_t>(wordsOfName), found.words.end()}, spec, request);
   request.select = parseSelector(found);
-  if (spec.command != Command::list && request.select.empty())
+  if (spec.command != Command::list && spec.command != Command::watch && request.select.empty())
     throw usageError(std::string(spec.name) + " needs a device: --vid/--pid[/--usage-page/--usage] or --path");
   request.detail = found.has("--detail");
   request.json = found.has("--json");
   if (request.detail && request.json) throw usageError("--detail and --json exclude each other");
   if (found.has("--format")) request.format = parseFormat(found.given.at("--format"));
   parseReading(found, request);
+  if (spec.command == Command::watch && found.has("--count")) request.events = request.count;
+  request.present = found.has("--present");
   return request;
 }
 

@@ -8,7 +8,7 @@
 
 namespace zhidtool {
 
-enum class Command { help, version, list, featureGet, featureSet, output, input, write, read };
+enum class Command { help, version, list, featureGet, featureSet, output, input, write, read, watch };
 
 enum class Format { hex, dec, raw };
 
@@ -33,9 +33,11 @@ struct Request {
   Format format = Format::hex;
   std::uint8_t reportId = 0;
   std::vector<std::uint8_t> bytes;
-  std::optional<std::uint32_t> timeoutMs;  // read: none waits without limit
+  std::optional<std::uint32_t> timeoutMs;  // read: per report; watch: in all; none: no limit
   std::uint32_t count = 1;                 // read: reports to read
   bool forever = false;                    // read: until Ctrl+C
+  std::optional<std::uint32_t> events;     // watch: end after this many; none: no limit
+  bool present = false;                    // watch: the interfaces already there first
 };
 
 // Parses the arguments after the program name; a usage Failure when they are wrong.

@@ -91,20 +91,37 @@ std::string jsonString(std::string_view text) {
   return out + '"';
 }
 
-std::string jsonObject(const Interface& device) {
+namespace {
+
+// The listing's fields, without the braces.
+std::string jsonFields(const Interface& device) {
   auto number = [](const char* name, unsigned value) {
     return std::string("\"") + name + "\": " + std::to_string(value);
   };
   auto text = [](const char* name, const std::string& value) {
     return std::string("\"") + name + "\": " + (value.empty() ? "null" : jsonString(value));
   };
-  return "{" + text("path", device.path) + ", " + number("vendorId", device.vendorId) + ", " +
+  return text("path", device.path) + ", " + number("vendorId", device.vendorId) + ", " +
          number("productId", device.productId) + ", " + number("version", device.version) + ", " +
          number("usagePage", device.usagePage) + ", " + number("usage", device.usage) + ", " +
          number("inputReportLength", device.inputLength) + ", " +
          number("outputReportLength", device.outputLength) + ", " +
          number("featureReportLength", device.featureLength) + ", " + text("product", device.product) + ", " +
-         text("manufacturer", device.manufacturer) + ", " + text("serialNumber", device.serial) + "}";
+         text("manufacturer", device.manufacturer) + ", " + text("serialNumber", device.serial);
+}
+
+}  // namespace
+
+std::string jsonObject(const Interface& device) { return "{" + jsonFields(device) + "}"; }
+
+std::string watchLine(Change change, const Interface& device) {
+  if (change == Change::removal) return "removal " + printable(device.path);
+  return "arrival " + listingLine(device);
+}
+
+std::string watchJson(Change change, const Interface& device) {
+  if (change == Change::removal) return "{\"event\": \"removal\", \"path\": " + jsonString(device.path) + "}";
+  return "{\"event\": \"arrival\", " + jsonFields(device) + "}";
 }
 
 }  // namespace zhidtool

@@ -1,4 +1,4 @@
-// What the tool prints: received reports, listing lines and the listing's JSON.
+// What the tool prints: received reports, listing lines, the listing's JSON and watch events.
 #pragma once
 
 #include "options.hpp"
@@ -38,5 +38,14 @@ std::string jsonString(std::string_view text);
 
 // One interface as a JSON object on one line; absent strings are null.
 std::string jsonObject(const Interface& device);
+
+// What a watch reports, one line each.
+enum class Change { arrival, removal };
+
+// "arrival " and the listing line, or "removal PATH".
+std::string watchLine(Change change, const Interface& device);
+
+// {"event": "arrival", and the listing's fields} or {"event": "removal", "path": PATH}.
+std::string watchJson(Change change, const Interface& device);
 
 }  // namespace zhidtool

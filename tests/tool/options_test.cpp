@@ -76,6 +76,30 @@ TEST(CommandLine, ReadTakesTimeoutCountOrForever) {
   EXPECT_EQ(r.timeoutMs, 2147483647u);
 }
 
+TEST(CommandLine, WatchTakesFiltersPresentCountAndTimeout) {
+  Request r = parseCommandLine({"watch"});
+  EXPECT_EQ(r.command, Command::watch);
+  EXPECT_TRUE(r.select.empty());
+  EXPECT_FALSE(r.events);  // until Ctrl+C
+  EXPECT_FALSE(r.timeoutMs);
+  EXPECT_FALSE(r.present);
+  EXPECT_FALSE(r.json);
+
+  r = parseCommandLine({"watch", "--vid", "0x7A01", "--pid", "0x00E3", "--count", "2", "--timeout", "20000"});
+  EXPECT_EQ(describe(r.select), "--vid 0x7a01 --pid 0x00e3");
+  EXPECT_EQ(r.events, 2u);
+  EXPECT_EQ(r.timeoutMs, 20000u);
+
+  r = parseCommandLine({"watch", "--present", "--json", "--usage-page", "0xff00", "--usage", "1", "--path", "p"});
+  EXPECT_TRUE(r.present);
+  EXPECT_TRUE(r.json);
+  EXPECT_EQ(describe(r.select), "--usage-page 0xff00 --usage 0x0001 --path p");
+  EXPECT_FALSE(r.events);
+
+  EXPECT_FALSE(parseCommandLine({"read", "--vid", "1", "--count", "3"}).events);  // a watch's limit only
+  EXPECT_EQ(parseCommandLine({"watch", "--help"}).helpTopic, "watch");
+}
+
 TEST(CommandLine, ListFiltersAreOptional) {
   Request r = parseCommandLine({"list"});
   EXPECT_EQ(r.command, Command::list);
@@ -161,6 +185,17 @@ TEST(CommandLine, EveryWrongArgumentHasItsMessage) {
       {{"read", "--vid", "1", "--count", "2", "--forever"}, "--count and --forever exclude each other"},
       {{"read", "5", "--vid", "1"}, "read takes no further argument, not '5'"},
       {{"read"}, "read needs a device: --vid/--pid[/--usage-page/--usage] or --path"},
+      {{"read", "--vid", "1", "--present"}, "--present is not an option of read"},
+      {{"list", "--present"}, "--present is not an option of list"},
+      {{"watch", "--detail"}, "--detail is not an option of watch"},
+      {{"watch", "--forever"}, "--forever is not an option of watch"},
+      {{"watch", "--format", "dec"}, "--format is not an option of watch"},
+      {{"watch", "--count", "0"}, "--count: 0 is out of range (1 to 2147483647)"},
+      {{"watch", "--timeout", "-5"}, "--timeout: bad number '-5' (decimal, or hex with 0x)"},
+      {{"watch", "--present", "--present"}, "--present is given twice"},
+      {{"watch", "--present=1"}, "--present takes no value"},
+      {{"watch", "now"}, "watch takes no further argument, not 'now'"},
+      {{"watch", "--vid", "0x10000"}, "--vid: 0x10000 is out of range (0 to 65535)"},
   };
   for (const Case& c : cases) {
     std::ostringstream name;

@@ -68,5 +68,16 @@ TEST(Output, JsonObjectHasEveryFieldAndNullForMissingStrings) {
             "\"manufacturer\": \"zhid tests\", \"serialNumber\": null}");
 }
 
+TEST(Output, WatchEventsAsLinesAndJson) {
+  Interface d = numbered();
+  d.serial.clear();
+  EXPECT_EQ(watchLine(Change::arrival, d), "arrival " + listingLine(d));
+  EXPECT_EQ(watchJson(Change::arrival, d), "{\"event\": \"arrival\", " + jsonObject(d).substr(1));
+  Interface gone;
+  gone.path = "\\\\?\\hid#x\n";
+  EXPECT_EQ(watchLine(Change::removal, gone), "removal \\\\?\\hid#x?");
+  EXPECT_EQ(watchJson(Change::removal, gone), "{\"event\": \"removal\", \"path\": \"\\\\\\\\?\\\\hid#x\\u000a\"}");
+}
+
 }  // namespace
 }  // namespace zhidtool

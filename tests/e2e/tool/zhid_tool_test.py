@@ -4,15 +4,18 @@
 Each case runs the tool once under Wine in the shared e2e prefix and compares its exit
 code and its whole standard output and standard error, line by line. Bad arguments are
 checked to have sent nothing: the devices' stored reports are read back afterwards.
+The watch's cases install and remove devices of their own with vhid.exe.
 
-    zhid_tool_test.py RUN_SH PREFIX ARCH ZHID_EXE CTRL_C_EXE VERSION
+    zhid_tool_test.py RUN_SH PREFIX ARCH ZHID_EXE CTRL_C_EXE VERSION VHID_EXE INF
 """
 import json
 import os
+import queue
 import shlex
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 GUID = "{4d1e55b2-f16f-11cf-88cb-001111000030}"
@@ -272,20 +275,162 @@ def check_help_and_version(c):
         ("input",): "usage: zhid input ID DEVICE [--format hex|dec|raw]",
         ("write",): "usage: zhid write BYTES... DEVICE",
         ("read",): "usage: zhid read DEVICE [--timeout MS] [--count N | --forever] [--format hex|dec|raw]",
+        ("watch",): "usage: zhid watch [--vid N] [--pid N] [--usage-page N] [--usage N] [--path PATH]",
     }
     for topic, first in first_lines.items():
         for args in ([*topic, "--help"], ["help", *topic]):
             result = c.tool(*args)
             c.expect(" ".join(args), (result.code, result.out[:1], result.err), (0, [first], []))
+    listed = [line for line in c.tool("--help").out if line.startswith("  watch ")]
+    c.expect("--help lists watch", listed, ["  watch                    print HID interfaces as they arrive and leave"])
     c.run(["help", "bogus"], code=2, err=["zhid: no help for 'bogus': not a command (zhid --help lists them)"])
     c.run([], code=2, err=["zhid: no command given (zhid --help lists them)"])
     c.run(["--version"], out=["zhid " + c.version, "zhid.dll " + c.version])
 
 
+# The watch's devices, of identifiers outside the standard set; the report layout is
+# that of the removal device (report ID 3, lengths 9 / 9 / 5).
+LAYOUT = "descriptor=[06 00 FF 09 01 A1 01 15 00 26 FF 00 75 08 85 03 09 02 95 08 81 02 09 03 91 02 " \
+         "09 10 95 04 B1 02 C0]"
+WATCH_SETS = {
+    "tool_watched": 'tool_watched vid=7A01 pid=00E3 version=0E30 manufacturer="zhid tests" '
+                    'product="zhid watch tool" serial="ZW-00E3" ' + LAYOUT,
+    "tool_excluded": 'tool_excluded vid=7A01 pid=00E4 version=0E40 manufacturer="zhid tests" '
+                     'product="zhid watch excluded" ' + LAYOUT,
+}
+WATCHED = ["--vid", "0x7A01", "--pid", "0x00E3"]
+WATCHED_LINE = path(0xE3) + ' 7a01:00e3 ff00:0001 in 9 out 9 feature 5 "zhid watch tool"' + BY + \
+    ' serial "ZW-00E3"'
+WATCHED_JSON = dict(json_record(0xE3, 0x0E30, 0xFF00, 1, (9, 9, 5), "zhid watch tool", serial="ZW-00E3"))
+WATCHING = "zhid: watching"
+
+
+class Running:
+    """A tool started in the background whose lines are read as they come."""
+
+    def __init__(self, tool, args):
+        self.name = " ".join(args)
+        self.process = tool.start(args)
+        self.lines = {"out": queue.Queue(), "err": queue.Queue()}
+        self.readers = [threading.Thread(target=self._read, args=(stream, self.lines[key]), daemon=True)
+                        for key, stream in (("out", self.process.stdout), ("err", self.process.stderr))]
+        for reader in self.readers:
+            reader.start()
+
+    @staticmethod
+    def _read(stream, into):
+        for line in stream:
+            into.put(line.decode("utf-8", "replace").rstrip("\r\n"))
+        into.put(None)
+
+    def next_line(self, key, timeout=CALL_BOUND_S):
+        """The stream's next line, or None at its end or after timeout seconds."""
+        try:
+            return self.lines[key].get(timeout=timeout)
+        except queue.Empty:
+            return None
+
+    def finish(self, taken_out=(), taken_err=()):
+        """Waits for the end (killing it after the bound): exit code and whole output."""
+        try:
+            self.process.wait(timeout=CALL_BOUND_S * 2)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        for reader in self.readers:
+            reader.join(CALL_BOUND_S)
+        rest = {key: [] for key in self.lines}
+        for key, lines_read in self.lines.items():
+            while not lines_read.empty():
+                line = lines_read.get_nowait()
+                if line is not None:
+                    rest[key].append(line)
+        return self.process.returncode, list(taken_out) + rest["out"], list(taken_err) + rest["err"]
+
+
+class Devices:
+    """The watch's own devices, installed into and removed from the running prefix."""
+
+    def __init__(self, tool, vhid_exe, inf, workdir):
+        self.vhid = tool.wine + [vhid_exe]
+        self.inf = inf
+        self.files = {}
+        for tag, line in WATCH_SETS.items():
+            self.files[tag] = os.path.join(workdir, tag + ".txt")
+            with open(self.files[tag], "w") as set_file:
+                set_file.write(line + "\n")
+
+    def _vhid(self, *args):
+        try:
+            return subprocess.run(self.vhid + list(args), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, timeout=CALL_BOUND_S * 2)
+        except subprocess.TimeoutExpired as expired:
+            return subprocess.CompletedProcess(expired.cmd, -1, expired.output or b"timed out")
+
+    def install(self, tag):
+        done = self._vhid("install", self.files[tag], "--inf", self.inf, "--timeout", str(CALL_BOUND_S))
+        return done.returncode == 0 or "vhid install %s: %s" % (tag, done.stdout.decode("utf-8", "replace"))
+
+    def remove(self, tag):
+        done = self._vhid("remove", tag, "--timeout", str(CALL_BOUND_S))
+        return done.returncode == 0 or "vhid remove %s: %s" % (tag, done.stdout.decode("utf-8", "replace"))
+
+    def remove_all(self):
+        for tag in WATCH_SETS:
+            self._vhid("remove", tag, "--timeout", str(CALL_BOUND_S))  # absent is fine
+
+
+def parsed_json(lines):
+    try:
+        return [json.loads(line) for line in lines]
+    except ValueError as error:
+        return "not JSON lines: %s: %r" % (error, lines)
+
+
+def check_watch(c, vhid_exe, inf):
+    """Watches running while a device of their own arrives and leaves: the lines of a
+    matching watch, as text and as JSON lines, and nothing for a filter that excludes it.
+    Each watch says on standard error when it is established; only then is a device
+    installed. Every wait is bounded: a missed event fails within --timeout."""
+    with tempfile.TemporaryDirectory(prefix="watch-", dir=os.getcwd()) as workdir:
+        devices = Devices(c.tool, vhid_exe, inf, workdir)
+        devices.remove_all()  # left over from an interrupted run
+        watches = {
+            "text": Running(c.tool, ["watch"] + WATCHED + ["--count", "2", "--timeout", "20000"]),
+            "json": Running(c.tool, ["watch", "--json", "--vid", "31233", "--pid", "227", "--count=2",
+                                     "--timeout=20000"]),
+            "excluding": Running(c.tool, ["watch"] + WATCHED + ["--usage", "2", "--count", "1",
+                                                               "--timeout", "10000"]),
+        }
+        for name, watch in watches.items():
+            c.expect("watch %s: established" % name, watch.next_line("err"), WATCHING)
+        c.expect("install the excluded device", devices.install("tool_excluded"), True)
+        c.expect("install the watched device", devices.install("tool_watched"), True)
+        arrivals = {name: watches[name].next_line("out") for name in ("text", "json")}
+        # Present first: the watched device, now there, and a device of the standard set
+        # on a watch that ends by its timeout alone (exit 0).
+        c.run(["watch", "--present", "--count", "1"] + WATCHED, out=["arrival " + WATCHED_LINE], err=[WATCHING])
+        c.run(["watch", "--present", "--vid", "0x7a01", "--pid", "2", "--timeout", "3000"],
+              out=["arrival " + LISTED[2]], err=[WATCHING])
+        c.expect("remove the watched device", devices.remove("tool_watched"), True)
+        text = watches["text"].finish([arrivals["text"]], [WATCHING])
+        c.expect("watch: arrival and removal", text,
+                 (0, ["arrival " + WATCHED_LINE, "removal " + path(0xE3)], [WATCHING]))
+        code, out, err = watches["json"].finish([arrivals["json"]], [WATCHING])
+        c.expect("watch --json: lines that parse", (code, parsed_json(out), err),
+                 (0, [dict(event="arrival", **WATCHED_JSON), {"event": "removal", "path": path(0xE3)}],
+                  [WATCHING]))
+        c.expect("watch --json: the arrival's fields in list --json's order", list(parsed_json(out[:1])[0])[:3],
+                 ["event", "path", "vendorId"])
+        c.expect("watch, a filter that excludes the device", watches["excluding"].finish([], [WATCHING]),
+                 (4, [], [WATCHING, "zhid: 0 of 1 events within 10000 ms"]))
+        devices.remove_all()
+
+
 def check_ctrl_c(c, helper):
-    """read --forever ends cleanly on Ctrl+C: the device is closed (the library's
-    ~USBDevice) and the exit code is 0. Console events need a console, which Wine gives
-    a program on a terminal; script(1) provides one."""
+    """read --forever and watch end cleanly on Ctrl+C: the device is closed (the library's
+    ~USBDevice), the watch ended, and the exit code is 0. Console events need a console,
+    which Wine gives a program on a terminal; script(1) provides one."""
     try:
         terminal = subprocess.run(["script", "-qec", "true", "/dev/null"], stdin=subprocess.DEVNULL,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=CALL_BOUND_S)
@@ -294,29 +439,31 @@ def check_ctrl_c(c, helper):
     if terminal is None or terminal.returncode != 0:
         print("SKIP read --forever, then Ctrl+C: script(1) cannot open a terminal here")
         return
-    with tempfile.TemporaryDirectory(prefix="ctrl-c-", dir=os.getcwd()) as workdir:
-        result_file = os.path.join(workdir, "result.txt")
-        tool_line = subprocess.list2cmdline([windows_path(c.tool.exe), "read", "--forever", "--verbose"] +
-                                            UNNUMBERED)
-        command = shlex.join(c.tool.wine + [helper, windows_path(result_file), tool_line])
-        subprocess.run(["script", "-qec", command, "/dev/null"], stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=CALL_BOUND_S * 2)
-        try:
-            with open(result_file, "rb") as result:
-                got = lines(result.read())
-        except OSError as error:
-            got = str(error)
-    c.expect("read --forever, then Ctrl+C", got, ["+USBDevice", "~USBDevice", "exit 0"])
+    for args, want in [(["read", "--forever", "--verbose"] + UNNUMBERED, ["+USBDevice", "~USBDevice", "exit 0"]),
+                       (["watch"] + WATCHED, [WATCHING, "exit 0"])]:
+        with tempfile.TemporaryDirectory(prefix="ctrl-c-", dir=os.getcwd()) as workdir:
+            result_file = os.path.join(workdir, "result.txt")
+            tool_line = subprocess.list2cmdline([windows_path(c.tool.exe)] + args)
+            command = shlex.join(c.tool.wine + [helper, windows_path(result_file), tool_line])
+            subprocess.run(["script", "-qec", command, "/dev/null"], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=CALL_BOUND_S * 2)
+            try:
+                with open(result_file, "rb") as result:
+                    got = lines(result.read())
+            except OSError as error:
+                got = str(error)
+        c.expect("%s, then Ctrl+C" % args[0], got, want)
 
 
 def main():
-    if len(sys.argv) != 7:
+    if len(sys.argv) != 9:
         sys.exit(__doc__)
     checks = Checks(Tool(*sys.argv[1:5]))
     checks.version = sys.argv[6]
     for check in (check_list, check_json, check_transfers, check_read, check_refusals, check_verbose,
                   check_help_and_version):
         check(checks)
+    check_watch(checks, sys.argv[7], sys.argv[8])
     check_ctrl_c(checks, sys.argv[5])
     print("%d of %d checks failed" % (checks.failures, checks.cases))
     sys.exit(1 if checks.failures else 0)
