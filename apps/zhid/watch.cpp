@@ -91,11 +91,34 @@ std::string eventsWithin(std::uint32_t seen, std::uint32_t wanted, std::uint32_t
          " ms";
 }
 
+// Prints the events as they come until --count, --timeout or a stop; how many it printed.
+std::uint32_t printEvents(Queue& queue, const ZHID::ZHidWatcher& watcher, const Request& request,
+                          const std::atomic<bool>& stop) {
+  using Clock = std::chrono::steady_clock;
+  constexpr std::chrono::milliseconds slice(100);  // how soon a stop is seen
+  const std::optional<Clock::time_point> deadline =
+      request.timeoutMs ? std::optional(Clock::now() + std::chrono::milliseconds(*request.timeoutMs)) : std::nullopt;
+  std::uint32_t seen = 0;
+  while (!request.events || seen < *request.events) {
+    if (stop) break;
+    if (!watcher.isWatching()) watchEnded(watcher.failure());
+    std::chrono::milliseconds wait = slice;
+    if (deadline) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+      if (left.count() <= 0) break;
+      wait = std::min(wait, left);
+    }
+    if (std::optional<Event> event = queue.pop(static_cast<DWORD>(wait.count()))) {
+      print(request, *event);
+      ++seen;
+    }
+  }
+  return seen;
+}
+
 }  // namespace
 
 Exit watch(const Request& request, const std::atomic<bool>& stop) {
-  using Clock = std::chrono::steady_clock;
-  constexpr std::chrono::milliseconds slice(100);  // how soon a stop is seen
   Queue queue;
   const Selector select = request.select;
   // The device's strings are asked for on arrival, while it is surely there.
@@ -111,24 +134,8 @@ Exit watch(const Request& request, const std::atomic<bool>& stop) {
   std::fputs("zhid: watching\n", stderr);
   std::fflush(stderr);
 
-  const std::optional<Clock::time_point> deadline =
-      request.timeoutMs ? std::optional(Clock::now() + std::chrono::milliseconds(*request.timeoutMs)) : std::nullopt;
-  std::uint32_t seen = 0;
-  while (!request.events || seen < *request.events) {
-    if (stop) return Exit::ok;
-    if (!watcher.isWatching()) watchEnded(watcher.failure());
-    std::chrono::milliseconds wait = slice;
-    if (deadline) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
-      if (left.count() <= 0) break;
-      wait = std::min(wait, left);
-    }
-    if (std::optional<Event> event = queue.pop(static_cast<DWORD>(wait.count()))) {
-      print(request, *event);
-      ++seen;
-    }
-  }
-  if (request.events && seen < *request.events)
+  const std::uint32_t seen = printEvents(queue, watcher, request, stop);
+  if (request.events && seen < *request.events && !stop)
     throw Failure(Exit::timedOut, eventsWithin(seen, *request.events, *request.timeoutMs));
   return Exit::ok;
 }
