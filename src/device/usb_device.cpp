@@ -144,7 +144,7 @@ bool ZUSBDevice::startDevice() {
   if (working) return zhid::refuse(ZHID_ERROR_RUNNING);
   closeHandles();  // a send handle left by an earlier half-failed start
   featureButtonReportId = 0;
-  // Before the opens, so that no removal after them goes unnoticed.
+  // Before the opens: a presence listener running now follows the device from before them.
   zhid::presence::track(this, detail.devicePath);
   writeHandle = pf::open(detail.devicePath, pf::accessSend, pf::flagsNormal);
   if (writeHandle == pf::invalidHandle()) {
