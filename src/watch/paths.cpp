@@ -55,6 +55,7 @@ Search search(const std::string& path) {
       return result;
     }
   }
+  if (pf::lastError() != pf::errorNoMoreItems) result.complete = false;  // the list broke off
   return result;
 }
 
