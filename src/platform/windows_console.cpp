@@ -146,11 +146,26 @@ bool writeTextMode(HANDLE handle, Kind kind, const char* bytes, std::size_t leng
   return writeConsoleAll(handle, widened, units);
 }
 
+// Whether a flush of the stream could write or commit anything. msvcrt's FILE layout is
+// public in mingw's <stdio.h> (UCRT's is opaque: always flush there), and its flush writes
+// the _ptr - _base bytes of a writing stream, then commits where _IOCOMMIT (0x4000) is set.
+// Read without the stream's lock: what the host's thread wrote is there; a write racing on
+// another thread has no order with this line to keep.
+bool flushMayWrite(FILE* stream) {
+#ifdef _UCRT
+  (void)stream;
+  return true;
+#else
+  const volatile FILE* s = stream;
+  return s->_ptr != s->_base || (s->_flag & 0x4000) != 0;
+#endif
+}
+
 }  // namespace
 
 void writeConsole(const char* bytes, std::size_t length) {
   const DWORD lastError = GetLastError();
-  std::fflush(stdout);  // what the host wrote before comes first
+  if (flushMayWrite(stdout)) std::fflush(stdout);  // what the host wrote before comes first
   const int fd = _fileno(stdout);
   const auto handle = fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
   if (handle != INVALID_HANDLE_VALUE) {
