@@ -45,6 +45,11 @@ class ZHID_API ZUSBDevice {
   bool startDevice();
   bool stopDevice();
   bool isWork() const;
+  // Whether the running device is still there: false once the platform reported its
+  // interface's removal (and staying so, even if it comes back), and while not running.
+  // Answered from the notifications of a thread of the library's, without I/O; a
+  // transfer on a removed device fails as before.
+  bool isPresent() const;
   HANDLE getWriteHandle() const;
   HANDLE getReadHandle() const;
   void printDetail() const;

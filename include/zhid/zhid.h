@@ -19,6 +19,7 @@
 #include <zhid/errors.h>
 #include <zhid/export.h>
 #include <zhid/version.h>
+#include <zhid/watch_types.h>
 
 #include <stddef.h>
 #include <stdint.h>
@@ -119,6 +120,35 @@ ZHID_API bool ZHID_CALL getSystemHid(ZHidInfo **list, uint16_t capacity, uint16_
  * and its ZHID_VERSION_STRING, to compare with those of the header (zhid/version.h). */
 ZHID_API uint32_t ZHID_CALL getLibraryVersion(void);
 ZHID_API const char *ZHID_CALL getLibraryVersionString(void);
+/* Hotplug. A watch, opaque to the host, from watchDevices until unwatchDevices. */
+typedef struct ZHidWatch ZHidWatch;
+
+/* Called on a thread of the library's, one call at a time: event ZHID_WATCH_ARRIVAL with
+ * the interface's record as getSystemHid builds it, or ZHID_WATCH_REMOVAL with the record
+ * its arrival had; path is the whole interface path (info->devicePath may be cut short).
+ * Both are valid during the call only. watch is the watch itself, so that a callback may
+ * end it. The callback must not throw: no exception can unwind through the DLL (one that
+ * the library catches all the same ends the watch, see unwatchDevices). */
+typedef void(ZHID_CALL *ZHidWatchCallback)(ZHidWatch *watch, uint32_t event, const ZHidInfo *info,
+                                           const char *path, void *context);
+
+/* Starts reporting the interfaces that pass filter (null: all) as they arrive and leave;
+ * flags: ZHID_WATCH_PRESENT_FIRST. Every arrival after it returns is reported; a removal
+ * is reported only for an interface whose arrival was. Prints nothing of its own (the
+ * walk's lines for an arriving interface that cannot be queried appear as in a walk).
+ * Null for a null callback (error code ZHID_ERROR_NULL_POINTER) or an unknown flag, or
+ * when the platform gives no notifications or no thread. */
+ZHID_API ZHidWatch *ZHID_CALL watchDevices(const ZHidWatchFilter *filter, uint32_t flags,
+                                           ZHidWatchCallback callback, void *context);
+/* Ends and releases the watch. From another thread it waits for a callback in progress:
+ * no call comes after it returns. From inside the callback it returns at once and that
+ * call is the last. False for null (ZHID_ERROR_NULL_POINTER), and for a watch that ended
+ * because an exception left its callback (released all the same). */
+ZHID_API bool ZHID_CALL unwatchDevices(ZHidWatch *watch);
+
+/* Whether the device object is running and its interface has not been reported removed
+ * since it opened. Answered without I/O; false for null (ZHID_ERROR_NULL_POINTER). */
+ZHID_API bool ZHID_CALL isDevicePresent(ZHidDevice *device);
 
 /* Sends every later console line of the library (both interfaces) to sink instead of
  * standard output, with context; null restores standard output. Numbers keep the

@@ -4,3 +4,4 @@
 #include <zhid/detail.hpp>
 #include <zhid/device.hpp>
 #include <zhid/tools.hpp>
+#include <zhid/watcher.hpp>

@@ -7,6 +7,7 @@
 #include "discovery/discovery.hpp"
 #include "errors/last_error.hpp"
 #include "platform/platform.hpp"
+#include "watch/presence.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -75,6 +76,7 @@ void ZUSBDevice::closeHandles() {
   writeHandle = pf::invalidHandle();
   readHandle = pf::invalidHandle();
   working = false;
+  zhid::presence::untrack(this);
 }
 
 bool ZUSBDevice::findAndStart(const std::function<bool(const ZHidDetail&)>& matches) {
@@ -122,14 +124,18 @@ bool ZUSBDevice::setDeviceDetail(ZHidDetail d) {
 bool ZUSBDevice::startDevice() {
   if (working) return zhid::refuse(ZHID_ERROR_RUNNING);
   closeHandles();  // a send handle left by an earlier half-failed start
+  // Before the opens, so that no removal after them goes unnoticed.
+  zhid::presence::track(this, detail.devicePath);
   writeHandle = pf::open(detail.devicePath, pf::accessSend, pf::flagsNormal);
   if (writeHandle == pf::invalidHandle()) {
+    zhid::presence::untrack(this);
     zhid::printLine("error : CreateFile");
     zhid::printLine("打开写入句柄失败");
     return false;
   }
   readHandle = pf::open(detail.devicePath, pf::accessReceive, pf::flagsNormal);
   if (readHandle == pf::invalidHandle()) {
+    zhid::presence::untrack(this);
     zhid::printLine("error : CreateFile");
     zhid::printLine("打开读取句柄失败");
     return false;
@@ -144,6 +150,7 @@ bool ZUSBDevice::stopDevice() {
 }
 
 bool ZUSBDevice::isWork() const { return working; }
+bool ZUSBDevice::isPresent() const { return working && zhid::presence::present(this); }
 HANDLE ZUSBDevice::getWriteHandle() const { return writeHandle; }
 HANDLE ZUSBDevice::getReadHandle() const { return readHandle; }
 void ZUSBDevice::printDetail() const { zhid::printHidDetail(detail); }

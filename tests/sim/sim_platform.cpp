@@ -1,6 +1,7 @@
 #include "sim_platform.hpp"
 
 #include "errors/last_error.hpp"
+#include "sim_notifications.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -116,7 +117,10 @@ std::vector<Transfer> World::transfersOf(Op op) const {
 }
 
 World& world() { return theWorld; }
-void reset() { theWorld = World{}; }
+void reset() {
+  theWorld = World{};
+  resetNotifications();
+}
 
 Device device(std::string path, std::uint16_t vendorID, std::uint16_t productID,
               std::uint16_t usage, std::uint16_t usagePage, std::uint16_t featureLength,

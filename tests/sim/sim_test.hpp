@@ -2,6 +2,7 @@
 // check after every test that each handle, set, block and preparsed record was released.
 #pragma once
 
+#include "sim_notifications.hpp"
 #include "sim_platform.hpp"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ class SimTest : public ::testing::Test {
     EXPECT_EQ(w.blocksHeld, 0) << "detail buffers not released";
     for (const std::string& write : w.consoleWrites)
       EXPECT_TRUE(write.find('\n') == write.size() - 1) << "a console write that is not one whole line: " << write;
+    EXPECT_EQ(notificationSourcesOpen(), 0) << "notification sources left open";
   }
 
   // The console lines written since the last call.

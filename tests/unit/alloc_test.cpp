@@ -97,6 +97,29 @@ TEST_F(Allocation, AListingWhoseRecordsCannotGrowReturnsFalseAndTouchesNothing) 
   EXPECT_EQ(lines(), listed);
 }
 
+void ZHID_CALL ignore(ZHidWatch*, uint32_t, const ZHidInfo*, const char*, void*) {}
+
+// Whichever allocation of a watch's start fails, in the caller's thread or the watch's
+// own: no exception, no hang, nothing left open.
+TEST_F(Allocation, AWatchWhoseStartCannotAllocateFailsOrWorks) {
+  w.devices = {sim::device("\\\\?\\hid#a", 0x1234, 1)};
+  for (std::size_t size = 1; size <= 1024; size *= 2) {
+    SCOPED_TRACE(size);
+    ZHidWatch* watch = nullptr;
+    failNextAllocation(size);
+    EXPECT_NO_THROW(watch = watchDevices(nullptr, ZHID_WATCH_PRESENT_FIRST, ignore, nullptr));
+    failNextAllocation(std::numeric_limits<std::size_t>::max());
+    if (size == 1) {
+      EXPECT_EQ(watch, nullptr);
+    }
+    if (watch != nullptr) {
+      EXPECT_TRUE(unwatchDevices(watch));
+    }
+    EXPECT_EQ(sim::notificationSourcesOpen(), 0);
+  }
+  lines();
+}
+
 TEST_F(Allocation, ALineThatCannotGrowIsCutAndTheRestOfTheBlockFollows) {
   ZHidDetail detail;
   detail.devicePath = longPath;

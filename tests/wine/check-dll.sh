@@ -14,7 +14,7 @@ if [ "$pointer" = 4 ]; then want=pei-i386; else want=pei-x86-64; fi
 exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | sed -n 's/^\s*\[\s*[0-9]*\] //p')
 for name in initDevice initDevice2 initDevice3 initDevice4 destroyDevice sendFeature readFeature \
             sendFeature1 readFeature1 writeData readData sendOutputReport readInputReport getSystemHid \
-            getLibraryVersion getLibraryVersionString setConsoleSink; do
+            getLibraryVersion getLibraryVersionString setConsoleSink watchDevices unwatchDevices isDevicePresent; do
   grep -qx "$name" <<<"$exports" || { echo "flat export missing or decorated: $name"; fail=1; }
 done
 for name in readDataTimeout getLastErrorCode getLastErrorText; do
@@ -27,11 +27,12 @@ for symbol in _ZN4ZHID9ZHIDTools13lastErrorCodeEv _ZN4ZHID9ZHIDTools13lastErrorT
 done
 for symbol in _ZN4ZHID9ZHIDTools13enumSystemHid _ZN4ZHID9ZHIDTools13walkSystemHid _ZN4ZHID10ZUSBDeviceC1Ev _ZN4ZHID10ZUSBDevice10initDevice \
               _ZN4ZHID10ZUSBDevice18writeDataByPackage _ZN4ZHID10ZHidDetailC1EOS0_ \
-              _ZN4ZHID9ZHIDTools14setConsoleSink; do
+              _ZN4ZHID9ZHIDTools14setConsoleSink _ZN4ZHID11ZHidWatcher5start _ZN4ZHID11ZHidWatcher7unwatch \
+              _ZNK4ZHID10ZUSBDevice9isPresent; do
   grep -q "^$symbol" <<<"$exports" || { echo "class export missing: $symbol"; fail=1; }
 done
 
-allowed="kernel32.dll setupapi.dll hid.dll msvcrt.dll"
+allowed="kernel32.dll setupapi.dll hid.dll msvcrt.dll user32.dll"
 for import in $(sed -n 's/^\s*DLL Name: //p' <<<"$dump" | tr 'A-Z' 'a-z'); do
   grep -qw -- "$import" <<<"$allowed" || { echo "unexpected import: $import"; fail=1; }
 done

@@ -5,6 +5,7 @@
 
 #include "capture.hpp"
 #include "discovery/discovery.hpp"
+#include "watch/listener.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,33 @@ TEST(RealPlatform, MissingPathFailsAtCreateFile) {
   EXPECT_EQ(console.lines(), zhid_test::Lines{"error : CreateFile "});
   EXPECT_FALSE(ok);
   EXPECT_EQ(detail.deviceName, "kept");
+}
+
+// Starts and stops listeners; 0 when every one started.
+DWORD WINAPI cycleListeners(LPVOID started) {
+  for (int i = 0; i < 20; ++i) {
+    zhid::Listener* listener = zhid::Listener::start({}, [](zhid::Listener&, const zhid::platform::Notification&) {});
+    if (listener == nullptr) return 1;
+    ++*static_cast<int*>(started);
+    zhid::Listener::stop(listener);
+  }
+  return 0;
+}
+
+// The notification source's own thread is woken from another one, again and again:
+// each listener starts (its window registered) and stops within the bound.
+TEST(RealPlatform, ListenersStartAndStopFromAnotherThread) {
+  struct Cycle {
+    int started = 0;
+  } cycle;
+  HANDLE thread = CreateThread(nullptr, 0, cycleListeners, &cycle.started, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, 20000), WAIT_OBJECT_0) << "a listener did not stop";
+  DWORD code = 1;
+  GetExitCodeThread(thread, &code);
+  CloseHandle(thread);
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(cycle.started, 20);
 }
 
 // The tests' capture takes standard output however it is written: through a C++ stream,
