@@ -4,6 +4,7 @@
 #include <zhid/detail.hpp>
 #include <zhid/export.h>
 #include <zhid/hid_types.h>
+#include <zhid/layout.h>
 
 #include <array>
 #include <cstdint>
@@ -53,7 +54,24 @@ class ZHID_API ZUSBDevice {
   HANDLE getWriteHandle() const;
   HANDLE getReadHandle() const;
   void printDetail() const;
+  // Opens the interface at path directly: one query of that interface instead of a walk
+  // over all of them, then the same detail, "Init Device:" line, dump and handles as
+  // initDevice3. The detail keeps path as given. Refused while running, as initDevice3.
+  bool openPath(const std::string& path);
 
+  // The device's strings in full UTF-8, read through a query handle on the detail's
+  // path, running or not; empty when the device lacks one or cannot be opened.
+  std::string getManufacturerString() const;
+  std::string getProductString() const;
+  std::string getSerialNumberString() const;
+  // The report layout of the interface at the detail's path (see layout.h).
+  bool getLayout(ZHidLayout& layout) const;
+
+  // The device's report ID, which the feature, framed and packaged transfers put in
+  // byte 0: that of the detail's first feature value capability; where the detail has
+  // none, that of the device's first feature button capability, read when it starts;
+  // otherwise 0.
+  //
   // Report transfers through the HID service's report calls; byte 0 is the report ID.
   bool sendFeature(const std::uint8_t* data, std::uint32_t length);
   bool readFeature(std::uint8_t* destination);  // delivers FeatureReportByteLength - 1 bytes
@@ -71,6 +89,17 @@ class ZHID_API ZUSBDevice {
   bool readDataByReportId(std::uint8_t* destination, std::uint32_t length, std::uint32_t& read);
   bool writeDataByPackage(const std::uint8_t* data, std::uint32_t total, std::uint32_t packetSize);
   bool readDataByPackage(std::uint8_t* destination, std::uint32_t packetSize, std::uint32_t count);
+
+  // The framed and packaged transfers with the report ID given first instead of the
+  // device's own. Reads drop byte 0 of each report whatever it holds, as above.
+  bool writeDataByReportId(const std::uint8_t& reportID, const std::uint8_t* data,
+                           std::uint32_t length, std::uint32_t& written);
+  bool readDataByReportId(const std::uint8_t& reportID, std::uint8_t* destination,
+                          std::uint32_t length, std::uint32_t& read);
+  bool writeDataByPackage(const std::uint8_t& reportID, const std::uint8_t* data,
+                          std::uint32_t total, std::uint32_t packetSize);
+  bool readDataByPackage(const std::uint8_t& reportID, std::uint8_t* destination,
+                         std::uint32_t packetSize, std::uint32_t count);
 
   // Reads with a timeout in milliseconds: as readData, readDataByReportId and
   // readDataByPackage, but waiting at most timeoutMs for a report (0: take only one that
@@ -90,6 +119,7 @@ class ZHID_API ZUSBDevice {
   friend struct zhid::DeviceInternals;  // the flat interface reads the detail in place
 
   bool findAndStart(const std::function<bool(const ZHidDetail&)>& matches);
+  bool adoptAndStart(ZHidDetail found);
   std::uint8_t reportId() const;
   void closeHandles();
 
@@ -99,6 +129,10 @@ class ZHID_API ZUSBDevice {
   std::array<std::uint8_t, bufferSize> sendBuffer;
   std::array<std::uint8_t, bufferSize> recvBuffer;
   bool working;
+  // The report ID of the first feature button capability, read at start; the device's
+  // report ID where the detail has no feature value capability. Fits the padding after
+  // working, so the object's size is unchanged.
+  std::uint8_t featureButtonReportId = 0;
 };
 
 }  // namespace ZHID

@@ -26,5 +26,7 @@
 /* A timed read got no report within its timeout (also the code a timed package read
  * fails with when a later packet does not come in time). */
 #define ZHID_ERROR_TIMEOUT 0x20000007u
+/* An argument outside the values its function documents (an unknown ZHID_STRING_*). */
+#define ZHID_ERROR_BAD_ARGUMENT 0x20000008u
 
 #endif

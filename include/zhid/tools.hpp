@@ -5,6 +5,7 @@
 #include <zhid/detail.hpp>
 #include <zhid/errors.h>
 #include <zhid/export.h>
+#include <zhid/layout.h>
 
 #include <cstdint>
 #include <exception>
@@ -70,6 +71,16 @@ class ZHID_API ZHIDTools {
   // Its text, UTF-8: the platform's message (English where the system has it) or the
   // library's fixed English text; empty when the platform has none for the code.
   static std::string lastErrorText();
+
+  // The manufacturer, product and serial-number strings of the interface at path, in
+  // full UTF-8; a string the device lacks is empty. False, leaving all three as they
+  // were, when path cannot be opened. Prints nothing.
+  static bool getPathStrings(const std::string& path, std::string& manufacturer,
+                             std::string& product, std::string& serial);
+  // The report layout of the interface at path (see layout.h: the host sets
+  // layout.size first). False when the size is refused or path cannot be opened or
+  // parsed. Prints nothing.
+  static bool getPathLayout(const std::string& path, ZHidLayout& layout);
 };
 
 }  // namespace ZHID

@@ -18,6 +18,7 @@
 #include <zhid/console_sink.h>
 #include <zhid/errors.h>
 #include <zhid/export.h>
+#include <zhid/layout.h>
 #include <zhid/version.h>
 #include <zhid/watch_types.h>
 
@@ -116,6 +117,47 @@ ZHID_API bool ZHID_CALL readFeature1(ZHidRawHandle handle, uint8_t *report, uint
  * is read. False only when memory ran out during the walk. */
 ZHID_API bool ZHID_CALL getSystemHid(ZHidInfo **list, uint16_t capacity, uint16_t *count);
 
+/* Opens the interface at path directly, without a walk: one query of that interface,
+ * then the same lines, detail and handles as initDevice3 ("+USBDevice", "Init Device:",
+ * the detail block; "~USBDevice" and null on failure). */
+ZHID_API ZHidDevice *ZHID_CALL openDevice(const char *path);
+
+/* The report-ID-framed and packaged transfers with an explicit report ID in byte 0:
+ * writeDataByReportId sends length payload bytes behind it as one report, and
+ * readDataByReportId reads one report of up to length + 1 bytes and delivers length bytes
+ * after its byte 0 (zeros where the read was short); the counts, which include the ID
+ * byte, are stored only on success. The package functions cut total bytes into frames
+ * of packetSize + 1 bytes (the last filled up with zeros), or read count such frames and
+ * deliver their payloads back to back. Reads drop byte 0 of each report whatever it
+ * holds. */
+ZHID_API bool ZHID_CALL writeDataByReportId(ZHidDevice *device, uint8_t reportID, const uint8_t *data,
+                                            uint32_t length, uint32_t *written);
+ZHID_API bool ZHID_CALL readDataByReportId(ZHidDevice *device, uint8_t reportID, uint8_t *destination,
+                                           uint32_t length, uint32_t *read);
+ZHID_API bool ZHID_CALL writeDataByPackage(ZHidDevice *device, uint8_t reportID, const uint8_t *data,
+                                           uint32_t total, uint32_t packetSize);
+ZHID_API bool ZHID_CALL readDataByPackage(ZHidDevice *device, uint8_t reportID, uint8_t *destination,
+                                          uint32_t packetSize, uint32_t count);
+
+/* Device strings, in full UTF-8 with a terminator: which is one of ZHID_STRING_*. A string
+ * the device lacks is empty and still true. False when the device or path cannot be
+ * queried (the platform's code), which is not a known string (ZHID_ERROR_BAD_ARGUMENT), or
+ * the text and its terminator do not fit in capacity bytes (ZHID_ERROR_BAD_LENGTH); then
+ * buffer holds an empty string if capacity is not 0.
+ * ZHID_STRING_CAPACITY bytes hold any string. Print nothing. */
+#define ZHID_STRING_MANUFACTURER 1
+#define ZHID_STRING_PRODUCT 2
+#define ZHID_STRING_SERIAL 3
+#define ZHID_STRING_CAPACITY 768
+ZHID_API bool ZHID_CALL getDeviceString(ZHidDevice *device, int which, char *buffer, uint32_t capacity);
+ZHID_API bool ZHID_CALL getPathString(const char *path, int which, char *buffer, uint32_t capacity);
+
+/* The report layout of a device object's interface or of a listed path (see layout.h:
+ * set layout->size first). False when the size is refused (ZHID_ERROR_BAD_LENGTH) or the
+ * interface cannot be opened (the platform's code) or parsed (ZHID_ERROR_NOT_FOUND). Print
+ * nothing. */
+ZHID_API bool ZHID_CALL getDeviceLayout(ZHidDevice *device, ZHidLayout *layout);
+ZHID_API bool ZHID_CALL getPathLayout(const char *path, ZHidLayout *layout);
 /* The version of the loaded DLL: its ZHID_VERSION (major * 10000 + minor * 100 + patch)
  * and its ZHID_VERSION_STRING, to compare with those of the header (zhid/version.h). */
 ZHID_API uint32_t ZHID_CALL getLibraryVersion(void);

@@ -57,11 +57,31 @@ bool ZUSBDevice::readData(std::uint8_t* destination, std::uint32_t length, std::
 
 bool ZUSBDevice::writeDataByReportId(const std::uint8_t* data, std::uint32_t length,
                                      std::uint32_t& written) {
+  return writeDataByReportId(reportId(), data, length, written);
+}
+
+bool ZUSBDevice::readDataByReportId(std::uint8_t* destination, std::uint32_t length,
+                                    std::uint32_t& read) {
+  return readDataByReportId(reportId(), destination, length, read);
+}
+
+bool ZUSBDevice::writeDataByPackage(const std::uint8_t* data, std::uint32_t total,
+                                    std::uint32_t packetSize) {
+  return writeDataByPackage(reportId(), data, total, packetSize);
+}
+
+bool ZUSBDevice::readDataByPackage(std::uint8_t* destination, std::uint32_t packetSize,
+                                   std::uint32_t count) {
+  return readDataByPackage(reportId(), destination, packetSize, count);
+}
+
+bool ZUSBDevice::writeDataByReportId(const std::uint8_t& reportID, const std::uint8_t* data,
+                                     std::uint32_t length, std::uint32_t& written) {
   if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
   if (length == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   return zhid::contained(false, [&] {
     Frame frame(sendBuffer, std::size_t{length} + 1);
-    frame.data()[0] = reportId();
+    frame.data()[0] = reportID;
     if (length != 0) std::memcpy(frame.data() + 1, data, length);
     const bool ok = pf::write(writeHandle, frame.data(), length + 1, written);
     if (ok) zhid::printLine("writeDataToHandle:");
@@ -69,13 +89,13 @@ bool ZUSBDevice::writeDataByReportId(const std::uint8_t* data, std::uint32_t len
   });
 }
 
-bool ZUSBDevice::readDataByReportId(std::uint8_t* destination, std::uint32_t length,
-                                    std::uint32_t& read) {
+bool ZUSBDevice::readDataByReportId(const std::uint8_t& reportID, std::uint8_t* destination,
+                                    std::uint32_t length, std::uint32_t& read) {
   if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
   if (length == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   return zhid::contained(false, [&] {
     Frame frame(recvBuffer, std::size_t{length} + 1);
-    frame.data()[0] = reportId();
+    frame.data()[0] = reportID;
     if (!pf::read(readHandle, frame.data(), length + 1, read)) return false;
     zhid::printLine("readDataFromHandle:");
     // Bytes the read did not fill arrive as zeros; byte 0 is dropped whatever it holds.
@@ -84,8 +104,8 @@ bool ZUSBDevice::readDataByReportId(std::uint8_t* destination, std::uint32_t len
   });
 }
 
-bool ZUSBDevice::writeDataByPackage(const std::uint8_t* data, std::uint32_t total,
-                                    std::uint32_t packetSize) {
+bool ZUSBDevice::writeDataByPackage(const std::uint8_t& reportID, const std::uint8_t* data,
+                                    std::uint32_t total, std::uint32_t packetSize) {
   if (packetSize == 0 || packetSize == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   const std::uint64_t packets = (std::uint64_t{total} + packetSize - 1) / packetSize;
   if (total + packets > bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
@@ -93,7 +113,7 @@ bool ZUSBDevice::writeDataByPackage(const std::uint8_t* data, std::uint32_t tota
   // recvBuffer is the packing area: packets back to back, the last possibly short.
   std::uint8_t* area = recvBuffer.data();
   std::memset(area, 0, bufferSize);
-  const std::uint8_t id = reportId();
+  const std::uint8_t id = reportID;
   std::uint32_t end = 0;
   for (std::uint32_t pos = 0; pos < total;) {
     const std::uint32_t chunk = std::min(packetSize, total - pos);
@@ -123,8 +143,9 @@ bool ZUSBDevice::writeDataByPackage(const std::uint8_t* data, std::uint32_t tota
   return true;
 }
 
-bool ZUSBDevice::readDataByPackage(std::uint8_t* destination, std::uint32_t packetSize,
-                                   std::uint32_t count) {
+// Each read delivers a whole report, its own ID in byte 0, so reportID is not sent.
+bool ZUSBDevice::readDataByPackage(const std::uint8_t& /*reportID*/, std::uint8_t* destination,
+                                   std::uint32_t packetSize, std::uint32_t count) {
   if (packetSize == 0 || packetSize == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   const std::uint32_t frame = packetSize + 1;
   if (std::uint64_t{count} * frame > bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);

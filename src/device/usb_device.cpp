@@ -4,6 +4,7 @@
 
 #include "boundary.hpp"
 #include "console.hpp"
+#include "discovery/device_info.hpp"
 #include "discovery/discovery.hpp"
 #include "errors/last_error.hpp"
 #include "platform/platform.hpp"
@@ -68,7 +69,10 @@ ZUSBDevice::~ZUSBDevice() {
   closeHandles();
 }
 
-std::uint8_t ZUSBDevice::reportId() const { return zhid::reportIdOf(detail); }
+std::uint8_t ZUSBDevice::reportId() const {
+  // Devices whose feature reports carry only buttons number them all the same.
+  return detail.capAbilitiesValue.empty() ? featureButtonReportId : zhid::reportIdOf(detail);
+}
 
 void ZUSBDevice::closeHandles() {
   if (writeHandle != pf::invalidHandle()) pf::close(writeHandle);
@@ -81,6 +85,28 @@ void ZUSBDevice::closeHandles() {
 
 bool ZUSBDevice::findAndStart(const std::function<bool(const ZHidDetail&)>& matches) {
   return findAndStartDevice(*this, nullptr, matches);
+}
+
+bool ZUSBDevice::adoptAndStart(ZHidDetail found) {
+  detail = std::move(found);
+  zhid::printLine("Init Device:");
+  printDetail();
+  return startDevice();
+}
+
+bool ZUSBDevice::openPath(const std::string& path) {
+  if (working) {
+    zhid::printLine("initDevice : Device正在运行，请先停止Device!");
+    return zhid::refuse(ZHID_ERROR_RUNNING);
+  }
+  // A failing platform step replaces this with its own code; an interface whose
+  // preparsed data the parser rejects keeps it.
+  zhid::setLastError(ZHID_ERROR_NOT_FOUND);
+  return zhid::contained(false, [&] {
+    ZHidDetail found;
+    if (!zhid::getHidDetail(path, found)) return false;
+    return adoptAndStart(std::move(found));
+  });
 }
 
 bool ZUSBDevice::initDevice(std::uint16_t vendorID, std::uint16_t productID, std::uint16_t usage,
@@ -118,12 +144,14 @@ bool ZUSBDevice::setDeviceDetail(ZHidDetail d) {
     return zhid::refuse(ZHID_ERROR_RUNNING);
   }
   detail = std::move(d);
+  featureButtonReportId = 0;
   return true;
 }
 
 bool ZUSBDevice::startDevice() {
   if (working) return zhid::refuse(ZHID_ERROR_RUNNING);
   closeHandles();  // a send handle left by an earlier half-failed start
+  featureButtonReportId = 0;
   // Before the opens, so that no removal after them goes unnoticed.
   zhid::presence::track(this, detail.devicePath);
   writeHandle = pf::open(detail.devicePath, pf::accessSend, pf::flagsNormal);
@@ -140,6 +168,10 @@ bool ZUSBDevice::startDevice() {
     zhid::printLine("打开读取句柄失败");
     return false;
   }
+  if (detail.capAbilitiesValue.empty())
+    featureButtonReportId =
+        zhid::firstFeatureButtonReportId(writeHandle, detail.capAbilities.NumberFeatureButtonCaps)
+            .value_or(0);
   working = true;
   return true;
 }

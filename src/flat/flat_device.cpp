@@ -156,4 +156,46 @@ bool ZHID_CALL readFeature1(ZHidRawHandle handle, uint8_t* report, uint32_t leng
   });
 }
 
+ZHidDevice* ZHID_CALL openDevice(const char* path) {
+  if (path == nullptr) {
+    zhid::setLastError(ZHID_ERROR_NULL_POINTER);
+    return nullptr;
+  }
+  return zhid::contained<ZHidDevice*>(nullptr, [&] {
+    return create([&](ZUSBDevice& device) { return device.openPath(std::string(path)); });
+  });
+}
+
+bool ZHID_CALL writeDataByReportId(ZHidDevice* device, uint8_t reportID, const uint8_t* data,
+                                   uint32_t length, uint32_t* written) {
+  if (device == nullptr) return nullDevice();
+  std::uint32_t count = 0;
+  const bool ok = object(device)->writeDataByReportId(reportID, data, length, count);
+  if (ok && written != nullptr) *written = count;
+  return ok;
+}
+
+bool ZHID_CALL readDataByReportId(ZHidDevice* device, uint8_t reportID, uint8_t* destination,
+                                  uint32_t length, uint32_t* read) {
+  if (device == nullptr) return nullDevice();
+  std::uint32_t count = 0;
+  const bool ok = object(device)->readDataByReportId(reportID, destination, length, count);
+  if (ok && read != nullptr) *read = count;
+  return ok;
+}
+
+// The package members throw nothing: they stage in the device's buffers or contain
+// their own allocation.
+bool ZHID_CALL writeDataByPackage(ZHidDevice* device, uint8_t reportID, const uint8_t* data,
+                                  uint32_t total, uint32_t packetSize) {
+  if (device == nullptr) return nullDevice();
+  return object(device)->writeDataByPackage(reportID, data, total, packetSize);
+}
+
+bool ZHID_CALL readDataByPackage(ZHidDevice* device, uint8_t reportID, uint8_t* destination,
+                                 uint32_t packetSize, uint32_t count) {
+  if (device == nullptr) return nullDevice();
+  return object(device)->readDataByPackage(reportID, destination, packetSize, count);
+}
+
 }  // extern "C"

@@ -89,6 +89,46 @@ static void listing_gives_well_formed_records(void) {
   capture_end(&c, lines, 256);
 }
 
+/* Strings and layouts of the listed interfaces agree with their records; nothing prints. */
+static void listed_paths_give_strings_and_layouts(void) {
+  ZHidInfo records[16];
+  ZHidInfo *list = records;
+  uint16_t count = 0, i;
+  capture_t c;
+  int n;
+  capture_begin(&c);
+  CHECK(getSystemHid(&list, 16, &count));
+  capture_end(&c, lines, 256);
+  capture_begin(&c);
+  for (i = 0; i < count && i < 16; ++i) {
+    char product[ZHID_STRING_CAPACITY];
+    ZHidLayout layout = {0};
+    layout.size = sizeof layout;
+    CHECK(getPathString(records[i].devicePath, ZHID_STRING_PRODUCT, product, sizeof product));
+    if (strlen(records[i].deviceName) < 64) CHECK(strcmp(product, records[i].deviceName) == 0);
+    CHECK(getPathLayout(records[i].devicePath, &layout));
+    CHECK(layout.size == sizeof layout);
+    CHECK(layout.usage == records[i].usage && layout.usagePage == records[i].usagePage);
+    CHECK(layout.featureReportByteLength == records[i].featureReportByteLength);
+    CHECK(layout.inputReportIdCount <= 256);
+  }
+  {
+    char text[8] = "x";
+    ZHidLayout small = {0};
+    small.size = sizeof small - 1;
+    CHECK(!getPathString("\\\\?\\hid#none", ZHID_STRING_SERIAL, text, sizeof text));
+    CHECK(text[0] == 0);
+    CHECK(!getPathLayout("\\\\?\\hid#none", &small));
+    CHECK(!getDeviceLayout(NULL, &small));
+    CHECK(openDevice("\\\\?\\hid#none") == NULL);
+  }
+  n = capture_end(&c, lines, 256);
+  CHECK(n == 3); /* openDevice's alone */
+  CHECK_LINE(lines, n, 0, "+USBDevice");
+  CHECK_LINE(lines, n, 1, "error : CreateFile ");
+  CHECK_LINE(lines, n, 2, "~USBDevice");
+}
+
 static void raw_handle_on_a_missing_path_prints_its_error_code(void) {
   capture_t c;
   ZHidRawHandle handle;
@@ -119,6 +159,7 @@ int main(void) {
   listing_gives_well_formed_records();
   raw_handle_on_a_missing_path_prints_its_error_code();
   timed_read_and_error_text_from_c();
+  listed_paths_give_strings_and_layouts();
   if (failures) fprintf(stderr, "%d checks failed\n", failures);
   return failures ? 1 : 0;
 }

@@ -157,6 +157,7 @@ using sim::theWorld;
 DeviceSet openHidInterfaces() {
   if (theWorld.failDeviceSet) return invalidHandle();
   ++theWorld.setsOpen;
+  ++theWorld.setsMade;
   return sim::deviceSetToken;
 }
 

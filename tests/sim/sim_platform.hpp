@@ -59,6 +59,13 @@ struct Device {
   std::deque<Read> reads;                    // results of successive reads; empty fails
   std::optional<std::uint32_t> writeDone;    // the count a write reports, else its length
   int writesBeforeFailure = -1;              // writes that succeed before all fail; -1: all do
+
+  // Strings and capability report IDs beyond the detail (sim_device_info.cpp). The
+  // feature value IDs are those of featureValueCaps; HIDP_CAPS counts are the test's.
+  std::optional<std::vector<std::uint16_t>> manufacturer, serialNumber;  // absent: none
+  bool noProduct = false;  // the product string query fails
+  std::vector<std::uint8_t> inputButtonIds, inputValueIds, outputButtonIds, outputValueIds,
+      featureButtonIds;
 };
 
 struct Open {
@@ -86,6 +93,7 @@ struct World {
   std::vector<Transfer> transfers;
   std::vector<std::string> queried;  // paths whose product string or preparsed data was read
   int setsOpen = 0;
+  int setsMade = 0;  // device-information sets obtained: one a walk
   int preparsedHeld = 0;
   int blocksHeld = 0;
   int badCloses = 0;  // closes of handles that were not open

@@ -14,7 +14,10 @@ if [ "$pointer" = 4 ]; then want=pei-i386; else want=pei-x86-64; fi
 exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | sed -n 's/^\s*\[\s*[0-9]*\] //p')
 for name in initDevice initDevice2 initDevice3 initDevice4 destroyDevice sendFeature readFeature \
             sendFeature1 readFeature1 writeData readData sendOutputReport readInputReport getSystemHid \
-            getLibraryVersion getLibraryVersionString setConsoleSink watchDevices unwatchDevices isDevicePresent; do
+            openDevice writeDataByReportId readDataByReportId writeDataByPackage readDataByPackage \
+            getDeviceString getPathString getDeviceLayout getPathLayout \
+            getLibraryVersion getLibraryVersionString setConsoleSink \
+            watchDevices unwatchDevices isDevicePresent; do
   grep -qx "$name" <<<"$exports" || { echo "flat export missing or decorated: $name"; fail=1; }
 done
 for name in readDataTimeout getLastErrorCode getLastErrorText; do

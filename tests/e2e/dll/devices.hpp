@@ -16,7 +16,7 @@ struct Pid {
   static constexpr std::uint16_t numbered = 0x0001, unnumbered = 0x0002, longname = 0x0003,
                                  manyvalues = 0x0004, novalues = 0x0005, twin = 0x0006,
                                  removal = 0x0007, unopenable = 0x0008, large = 0x0009,
-                                 oversize = 0x000A;
+                                 oversize = 0x000A, buttons = 0x000B;
 };
 
 inline std::vector<ZHID::ZHidDetail> walk() {

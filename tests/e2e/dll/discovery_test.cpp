@@ -38,6 +38,7 @@ const Expected standardSet[] = {
     {"manyvalues", Pid::manyvalues, 0x0400, 1, 0xFF00, 5, 0, 13, 12, 10, "zhid D many values"},
     {"novalues", Pid::novalues, 0x0500, 1, 0xFF00, 5, 5, 5, 0, 0, "zhid E no values"},
     {"removal", Pid::removal, 0x0700, 1, 0xFF00, 9, 9, 5, 1, 1, "zhid removal"},
+    {"buttons", Pid::buttons, 0x0B00, 1, 0xFF00, 5, 0, 3, 0, 0, "zhid buttons"},
 };
 
 TEST(Walk, DeliversEveryOpenableInterfaceInIndexOrderAndSkipsTheUnopenable) {
