@@ -1,10 +1,11 @@
 # Entry points; CMake does the building. Every target first installs what is missing.
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
-BUILDS := native win32 win64
+BUILDS := native native-asan win32 win64
+FUZZ_SECONDS ?= 60
 
 
-.PHONY: all setup demo test bench dist $(BUILDS) $(addprefix test-,$(BUILDS)) clean
+.PHONY: all setup demo test bench dist fuzz $(BUILDS) $(addprefix test-,$(BUILDS)) clean
 
 all: $(BUILDS)
 
@@ -45,6 +46,11 @@ bench: setup win32 win64
 	   cmake --build --preset $$b --target zhid_dll_bench -j $(JOBS) && \
 	   bash bench/dll/run.sh $$b build/$$b || exit 1; \
 	 done
+
+# The fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=600), from the seed corpus into
+# build/fuzz-corpus; findings land in build/fuzz-findings.
+fuzz: native-asan
+	@bash fuzz/run.sh build/native-asan/bin/zhid_fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build dist

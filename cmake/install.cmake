@@ -24,7 +24,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/package/zhid.pc.in ${package_dir}/zhid.
 install(FILES ${package_dir}/zhid.pc DESTINATION lib/pkgconfig)
 
 # Programs that ship beside the DLL, where this build has them: add new ones here.
-set(ZHID_SHIPPED_PROGRAMS zhid-tool zhid-list zhid-feature)  # zhid-tool: zhid.exe
+set(ZHID_SHIPPED_PROGRAMS zhid-tool)  # zhid-tool: zhid.exe
 foreach(program IN LISTS ZHID_SHIPPED_PROGRAMS)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION bin)

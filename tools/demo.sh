@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The demo: a fresh Wine prefix with a few virtual HID devices, the listing of the
-# class interface, and a feature-report round trip through the flat interface.
+# The demo: a fresh Wine prefix with two virtual HID devices, listed by zhid.exe, and a
+# feature report sent to one of them and read back.
 #   demo.sh PRESET        (win32 or win64)
 # Builds only what it shows; the build's output is shown only when the build fails.
 set -euo pipefail
@@ -11,29 +11,41 @@ bin=$build/bin
 prefix=$build/demo/prefix
 vhid=$bin/vhid
 
-echo "== building zhid.dll, the demo programs and the virtual devices ($preset)"
+echo "Building zhid.dll, zhid.exe and the virtual devices ($preset)."
 mkdir -p "$build/demo"
 log=$build/demo/build.log
 if ! { cmake --preset "$preset" &&
-       cmake --build --preset "$preset" -j "${JOBS:-$(nproc)}" \
-         --target zhid zhid-list zhid-feature vhid zhidvhid; } >"$log" 2>&1; then
+       cmake --build --preset "$preset" -j "${JOBS:-$(nproc)}" --target zhid zhid-tool vhid zhidvhid; } >"$log" 2>&1; then
   cat "$log"
   echo "demo: the build failed (its output is above, and in $log)" >&2
   exit 1
 fi
-
-run() { "$vhid" run "$prefix" "$@" | tr -d '\r'; }
 stop() { "$vhid" down "$prefix" >/dev/null 2>&1 || true; }
 trap stop EXIT
+# Shows the command as typed, then runs it.
+zhid() {
+  echo "\$ zhid $*"
+  "$vhid" run "$prefix" "$bin/zhid.exe" "$@" | tr -d '\r'
+}
 
 echo
-echo "== a Wine prefix with the demo's virtual HID devices (tools/demo-devices.txt)"
-"$vhid" up "$prefix" "$root/tools/demo-devices.txt"
-
+echo "Making a Wine prefix with two virtual HID devices (tools/demo-devices.txt): a keypad"
+echo "(7A10:0001, numbered reports) and a sensor (7A10:0002, no report IDs)."
+"$vhid" up "$prefix" "$root/tools/demo-devices.txt" >/dev/null
 echo
-echo "== zhid-list: every HID interface through the class interface"
-run "$bin/zhid-list.exe"
 
+echo "zhid.exe lists them through zhid.dll: path, VID:PID, usage page:usage, report lengths"
+echo "(report ID byte included), product and manufacturer."
+zhid list --vid 0x7a10
 echo
-echo "== zhid-feature: a feature report to the demo keypad and back, through the flat interface"
-run "$bin/zhid-feature.exe" 7A10 0001 1 FF00 de ad be ef 01 02 03
+
+echo "It sends feature report 2 with seven bytes to the keypad, then reads report 2 back:"
+zhid feature set 2 0xde 0xad 0xbe 0xef 1 2 3 --vid 0x7a10 --pid 1
+answer=$(zhid feature get 2 --vid 0x7a10 --pid 1)
+echo "$answer"
+if [ "$(echo "$answer" | tail -n 1)" = "02 de ad be ef 01 02 03" ]; then
+  echo "The keypad returned what was sent: report ID 2, then the seven bytes."
+else
+  echo "The keypad returned other bytes." >&2
+  exit 1
+fi

@@ -3,11 +3,12 @@
 # everything is present it only checks and returns.
 set -euo pipefail
 
-packages=(cmake make g++ googletest
+packages=(cmake make g++ googletest python3 bsdutils
           g++-mingw-w64-i686 g++-mingw-w64-x86-64
           gcc-mingw-w64-i686 gcc-mingw-w64-x86-64
           wine wine64 wine32:i386
-          clang lld llvm zip unzip jq python3)
+          clang lld llvm zip unzip jq python3
+          libclang-rt-14-dev)  # libFuzzer and the sanitizers
 
 missing=()
 for p in "${packages[@]}"; do

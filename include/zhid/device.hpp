@@ -75,18 +75,21 @@ class ZHID_API ZUSBDevice {
   // Report transfers through the HID service's report calls; byte 0 is the report ID.
   bool sendFeature(const std::uint8_t* data, std::uint32_t length);
   bool readFeature(std::uint8_t* destination);  // delivers FeatureReportByteLength - 1 bytes
+  // A payload longer than the report is cut to it; at most 2047 bytes are accepted.
   bool sendOutputReport(const std::uint8_t& reportID, const std::uint8_t* data, std::uint32_t length);
   // Delivers InputReportByteLength bytes, report ID first; length must be at least that.
   bool readInputReport(const std::uint8_t& reportID, std::uint8_t* destination, std::uint32_t length);
 
   // Data transfers through plain writes on the send handle and reads on the receive one.
   // No transfer allocates memory, except where a frame cannot live in a staging buffer:
-  // the report-ID-framed ones when length + 1 exceeds bufferSize, and writeDataByPackage
-  // for a short last packet when packetSize + 1 does.
+  // the report-ID-framed ones when length + 1 exceeds bufferSize.
+  // Counts are the platform's, passed through even after a failed call.
   bool writeData(const std::uint8_t* data, std::uint32_t length, std::uint32_t& written);
   bool readData(std::uint8_t* destination, std::uint32_t length, std::uint32_t& read);
   bool writeDataByReportId(const std::uint8_t* data, std::uint32_t length, std::uint32_t& written);
   bool readDataByReportId(std::uint8_t* destination, std::uint32_t length, std::uint32_t& read);
+  // Packages: each packet is a frame of packetSize + 1 bytes, report ID first, staged in a
+  // 2048-byte area; a frame or a packing beyond it is refused before anything is written.
   bool writeDataByPackage(const std::uint8_t* data, std::uint32_t total, std::uint32_t packetSize);
   bool readDataByPackage(std::uint8_t* destination, std::uint32_t packetSize, std::uint32_t count);
 

@@ -48,6 +48,22 @@ typedef struct _HIDP_CAPS {
   USHORT NumberFeatureDataIndices;
 } HIDP_CAPS, *PHIDP_CAPS;
 
+/* The two views of a value capability's usage, declared apart: C++ allows no types
+ * declared inside an anonymous union. */
+typedef struct {
+  USAGE UsageMin, UsageMax;
+  USHORT StringMin, StringMax;
+  USHORT DesignatorMin, DesignatorMax;
+  USHORT DataIndexMin, DataIndexMax;
+} HIDP_VALUE_RANGE;
+
+typedef struct {
+  USAGE Usage, Reserved1;
+  USHORT StringIndex, Reserved2;
+  USHORT DesignatorIndex, Reserved3;
+  USHORT DataIndex, Reserved4;
+} HIDP_VALUE_NOT_RANGE;
+
 typedef struct _HIDP_VALUE_CAPS {
   USAGE UsagePage;
   UCHAR ReportID;
@@ -70,18 +86,8 @@ typedef struct _HIDP_VALUE_CAPS {
   LONG LogicalMin, LogicalMax;
   LONG PhysicalMin, PhysicalMax;
   union {
-    struct {
-      USAGE UsageMin, UsageMax;
-      USHORT StringMin, StringMax;
-      USHORT DesignatorMin, DesignatorMax;
-      USHORT DataIndexMin, DataIndexMax;
-    } Range;
-    struct {
-      USAGE Usage, Reserved1;
-      USHORT StringIndex, Reserved2;
-      USHORT DesignatorIndex, Reserved3;
-      USHORT DataIndex, Reserved4;
-    } NotRange;
+    HIDP_VALUE_RANGE Range;
+    HIDP_VALUE_NOT_RANGE NotRange;
   };
 } HIDP_VALUE_CAPS, *PHIDP_VALUE_CAPS;
 

@@ -81,7 +81,8 @@ ZHID_API bool ZHID_CALL destroyDevice(ZHidDevice *device);
 ZHID_API bool ZHID_CALL sendFeature(ZHidDevice *device, const uint8_t *data, uint32_t length);
 ZHID_API bool ZHID_CALL readFeature(ZHidDevice *device, uint8_t *destination, uint32_t *length);
 
-/* Whole reports by plain write and read; the count is stored only on success. */
+/* Whole reports by plain write and read; the count, the platform's own, is stored only on
+ * success. */
 ZHID_API bool ZHID_CALL writeData(ZHidDevice *device, const uint8_t *data, uint32_t length,
                                   uint32_t *written);
 ZHID_API bool ZHID_CALL readData(ZHidDevice *device, uint8_t *buffer, uint32_t length,
@@ -98,8 +99,9 @@ ZHID_API bool ZHID_CALL readData(ZHidDevice *device, uint8_t *buffer, uint32_t l
 ZHID_API int ZHID_CALL readDataTimeout(ZHidDevice *device, uint8_t *buffer, uint32_t length,
                                        uint32_t *read, uint32_t timeoutMs);
 
-/* Output and input reports with an explicit report ID. readInputReport delivers the
- * whole input report, report ID first, and needs length to hold it. */
+/* Output and input reports with an explicit report ID. sendOutputReport cuts a longer
+ * payload to the output report (up to 2047 bytes are accepted). readInputReport delivers
+ * the whole input report, report ID first, and needs length to hold it. */
 ZHID_API bool ZHID_CALL sendOutputReport(ZHidDevice *device, uint8_t reportID, const uint8_t *data,
                                          uint32_t length);
 ZHID_API bool ZHID_CALL readInputReport(ZHidDevice *device, uint8_t reportID, uint8_t *destination,
@@ -114,7 +116,8 @@ ZHID_API bool ZHID_CALL readFeature1(ZHidRawHandle handle, uint8_t *report, uint
 
 /* Lists the present interfaces: *count receives how many were found, and the first
  * min(capacity, found) records are copied to *list. With capacity 0 neither list nor *list
- * is read. False only when memory ran out during the walk. */
+ * is read. False when memory ran out during the walk, and at once, with nothing walked or
+ * printed, when count is null. */
 ZHID_API bool ZHID_CALL getSystemHid(ZHidInfo **list, uint16_t capacity, uint16_t *count);
 
 /* Opens the interface at path directly, without a walk: one query of that interface,

@@ -106,7 +106,8 @@ bool ZUSBDevice::readDataByReportId(const std::uint8_t& reportID, std::uint8_t* 
 
 bool ZUSBDevice::writeDataByPackage(const std::uint8_t& reportID, const std::uint8_t* data,
                                     std::uint32_t total, std::uint32_t packetSize) {
-  if (packetSize == 0 || packetSize == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
+  // A frame longer than the staging area is refused before anything is allocated.
+  if (packetSize == 0 || packetSize >= bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   const std::uint64_t packets = (std::uint64_t{total} + packetSize - 1) / packetSize;
   if (total + packets > bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
 

@@ -32,7 +32,7 @@ bool ZUSBDevice::readFeature(std::uint8_t* destination) {
   recvBuffer[0] = reportId();
   if (!pf::getFeature(readHandle, recvBuffer.data(), f)) return false;
   zhid::printLine("readFeatureFromHandle:");
-  std::memcpy(destination, recvBuffer.data() + 1, f - 1);
+  if (f > 1) std::memcpy(destination, recvBuffer.data() + 1, f - 1);
   return true;
 }
 
@@ -59,7 +59,7 @@ bool ZUSBDevice::readInputReport(const std::uint8_t& reportID, std::uint8_t* des
   recvBuffer[0] = reportID;
   if (!pf::getInputReport(readHandle, recvBuffer.data(), i)) return false;
   zhid::printLine("readInputReportToHandle:");
-  std::memcpy(destination, recvBuffer.data(), i);
+  if (i != 0) std::memcpy(destination, recvBuffer.data(), i);
   return true;
 }
 

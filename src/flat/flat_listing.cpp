@@ -46,6 +46,7 @@ void printListed(const ZHidInfo& info, std::uint32_t number) {
 // An allocation failure anywhere in the listing is the walk's: "memory low!" and false,
 // with count and the host's memory untouched.
 extern "C" bool ZHID_CALL getSystemHid(ZHidInfo** list, uint16_t capacity, uint16_t* count) {
+  if (count == nullptr) return false;  // like every null out-pointer: touch nothing
   return zhid::containedWalk(false, [&] {
     std::vector<ZHidInfo> found;
     const zhid::WalkEnd end = zhid::walkInterfacePaths([&found](const std::string& path) {

@@ -11,7 +11,7 @@ name=$(cat "$build/package/dist-name.txt")
 unzip -q "$work/out/$name.zip" -d "$work/unzipped"
 root=$work/unzipped/$name
 fail=0
-for file in bin/zhid.dll lib/libzhid.dll.a lib/zhid.lib lib/zhid.def include/zhid/zhid.h \
+for file in bin/zhid.dll bin/zhid.exe lib/libzhid.dll.a lib/zhid.lib lib/zhid.def include/zhid/zhid.h \
             include/zhid/zhid.hpp include/zhid/version.h lib/cmake/zhid/zhidConfig.cmake \
             lib/cmake/zhid/zhidConfigVersion.cmake lib/pkgconfig/zhid.pc LICENSE README.md \
             vhid/vhid vhid/vhid.exe vhid/wine-env.sh vhid/zhidvhid.sys vhid/zhidvhid.inf vhid/README.md \

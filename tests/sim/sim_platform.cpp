@@ -44,6 +44,14 @@ bool fail(std::uint32_t code) {
   return false;
 }
 
+bool injected(const char* name) {
+  ++theWorld.calls;
+  if (theWorld.traceCalls) theWorld.callTrace.push_back(name);
+  if (theWorld.calls != theWorld.failCall) return false;
+  fail(errorInjected);
+  return true;
+}
+
 Device* deviceOf(Handle handle) {
   Open* open = openOf(handle);
   if (open == nullptr) return nullptr;
@@ -70,11 +78,25 @@ std::uint32_t requiredDetailSize(const Device& device) {
   return static_cast<std::uint32_t>(pf::detailPathOffset + device.path.size() + 1);
 }
 
+const char* opName(Op op) {
+  switch (op) {
+    case Op::setFeature: return "setFeature";
+    case Op::getFeature: return "getFeature";
+    case Op::setOutputReport: return "setOutputReport";
+    case Op::getInputReport: return "getInputReport";
+    case Op::write: return "write";
+    case Op::read: return "read";
+    case Op::readTimed: return "readTimed";
+  }
+  return "?";
+}
+
 // Records a transfer and finds its device, or fails it as the platform would.
 Device* transfer(Op op, Handle handle, const void* bytes, std::uint32_t length) {
   const auto* first = static_cast<const std::uint8_t*>(bytes);
   if (theWorld.keepRecords)
     theWorld.transfers.push_back({op, handle, std::vector<std::uint8_t>(first, first + length)});
+  if (injected(opName(op))) return nullptr;
   Device* device = deviceOf(handle);
   if (device == nullptr) {
     fail(errorInvalidHandle);
@@ -91,7 +113,8 @@ bool reply(Op op, Handle handle, void* report, std::uint32_t length, bool featur
   Device* device = transfer(op, handle, report, length);
   if (device == nullptr) return false;
   const std::vector<std::uint8_t>& answer = feature ? device->featureReply : device->inputReply;
-  std::memcpy(report, answer.data(), std::min<std::size_t>(answer.size(), length));
+  const std::size_t n = std::min<std::size_t>(answer.size(), length);
+  if (n != 0) std::memcpy(report, answer.data(), n);
   return true;
 }
 
@@ -155,19 +178,21 @@ namespace zhid::platform {
 using sim::theWorld;
 
 DeviceSet openHidInterfaces() {
-  if (theWorld.failDeviceSet) return invalidHandle();
+  if (sim::injected("openHidInterfaces") || theWorld.failDeviceSet) return invalidHandle();
   ++theWorld.setsOpen;
   ++theWorld.setsMade;
   return sim::deviceSetToken;
 }
 
 bool enumInterface(DeviceSet set, std::uint32_t index, InterfaceData& data) {
+  if (sim::injected("enumInterface")) return false;
   if (set != sim::deviceSetToken || index >= theWorld.devices.size()) return false;
   std::memcpy(data.storage, &index, sizeof index);
   return true;
 }
 
 std::uint32_t interfaceDetailSize(DeviceSet set, InterfaceData& data) {
+  if (sim::injected("interfaceDetailSize")) return 0;
   sim::Device* device = sim::interfaceDevice(set, data);
   if (device == nullptr || device->failDetailSize) return 0;
   return sim::requiredDetailSize(*device);
@@ -176,6 +201,7 @@ std::uint32_t interfaceDetailSize(DeviceSet set, InterfaceData& data) {
 std::uint32_t detailHeaderSize() { return sizeof(void*) == 4 ? 5 : 8; }
 
 bool interfaceDetail(DeviceSet set, InterfaceData& data, void* buffer, std::uint32_t size) {
+  if (sim::injected("interfaceDetail")) return false;
   sim::Device* device = sim::interfaceDevice(set, data);
   if (device == nullptr) return sim::fail(sim::errorInvalidHandle);
   if (device->failDetailFetch) return sim::fail(device->errorCode);
@@ -195,6 +221,7 @@ void closeHidInterfaces(DeviceSet set) {
 }
 
 void* allocate(std::size_t size) {
+  if (sim::injected("allocate")) return nullptr;
   if (theWorld.failAllocation) {
     sim::fail(sim::errorNotEnoughMemory);
     return nullptr;
@@ -216,9 +243,11 @@ Handle open(const std::string& path, std::uint32_t access, std::uint32_t flags) 
     record.ok = !device.failOpen && !device.failOpenAccess.count(access);
     break;
   }
+  const bool injected = sim::injected("open");
+  if (injected) record.ok = false;
   theWorld.opens.push_back(record);
   if (!record.ok) {
-    sim::fail(sim::errorFileNotFound);
+    if (!injected) sim::fail(sim::errorFileNotFound);
     return invalidHandle();
   }
   return record.handle;
@@ -234,6 +263,7 @@ void close(Handle handle) {
 }
 
 bool getAttributes(Handle handle, Attributes& attributes) {
+  if (sim::injected("getAttributes")) return false;
   sim::Device* device = sim::deviceOf(handle);
   if (device == nullptr) return sim::fail(sim::errorInvalidHandle);
   if (device->failAttributes) return sim::fail(device->errorCode);
@@ -242,6 +272,7 @@ bool getAttributes(Handle handle, Attributes& attributes) {
 }
 
 bool getProductString(Handle handle, void* buffer, std::uint32_t bytes) {
+  if (sim::injected("getProductString")) return false;
   sim::Device* device = sim::deviceOf(handle);
   if (device == nullptr) return sim::fail(sim::errorInvalidHandle);
   if (theWorld.keepRecords) theWorld.queried.push_back(device->path);
@@ -253,6 +284,7 @@ bool getProductString(Handle handle, void* buffer, std::uint32_t bytes) {
 }
 
 bool getPreparsedData(Handle handle, Preparsed& preparsed) {
+  if (sim::injected("getPreparsedData")) return false;
   sim::Device* device = sim::deviceOf(handle);
   if (device != nullptr && theWorld.keepRecords) theWorld.queried.push_back(device->path);
   if (device == nullptr) return sim::fail(sim::errorInvalidHandle);
@@ -265,13 +297,15 @@ bool getPreparsedData(Handle handle, Preparsed& preparsed) {
 void freePreparsedData(Preparsed) { --theWorld.preparsedHeld; }
 
 std::uint32_t getCaps(Preparsed preparsed, HIDP_CAPS& caps) {
+  if (sim::injected("getCaps")) return statusInvalidPreparsedData;
   caps = static_cast<sim::Device*>(preparsed)->caps;
   return sim::statusSuccess;
 }
 
 std::uint32_t getFeatureValueCaps(Preparsed preparsed, HIDP_VALUE_CAPS* caps, std::uint16_t& length) {
   const sim::Device& device = *static_cast<sim::Device*>(preparsed);
-  if (device.invalidPreparsed) return statusInvalidPreparsedData;
+  if (sim::injected("getFeatureValueCaps") || device.invalidPreparsed)
+    return statusInvalidPreparsedData;
   const std::size_t total = device.featureValueCaps.size();
   std::copy_n(device.featureValueCaps.begin(), std::min<std::size_t>(total, length), caps);
   const bool fits = total <= length;
@@ -308,6 +342,7 @@ bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t&
 bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done) {
   done = 0;
   if (theWorld.keepRecords) theWorld.transfers.push_back({sim::Op::read, handle, {}});
+  if (sim::injected("read")) return false;
   sim::Device* device = sim::deviceOf(handle);
   if (device == nullptr || device->failing.count(sim::Op::read) || device->reads.empty())
     return sim::fail(device ? device->errorCode : sim::errorInvalidHandle);
@@ -315,7 +350,7 @@ bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done) 
   device->reads.pop_front();
   if (!next.ok) return sim::fail(device->errorCode);
   done = static_cast<std::uint32_t>(std::min<std::size_t>(next.bytes.size(), length));
-  std::memcpy(data, next.bytes.data(), done);
+  if (done != 0) std::memcpy(data, next.bytes.data(), done);
   return true;
 }
 

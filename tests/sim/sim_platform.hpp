@@ -106,6 +106,13 @@ struct World {
   // show only the library's own.
   bool keepRecords = true;
 
+  // Injected failure: the failCall-th failable platform call (1-based) fails as the
+  // platform's would; 0 fails none. Closing and freeing calls cannot fail.
+  std::uint64_t failCall = 0;
+  std::uint64_t calls = 0;
+  bool traceCalls = false;
+  std::vector<std::string> callTrace;  // names of the failable calls, when traced
+
   int openHandles() const;
   std::vector<Open> successfulOpens() const;
   std::vector<Transfer> transfersOf(Op op) const;
@@ -116,6 +123,10 @@ void reset();
 
 // Records code as the failing step's, as the platform does; gives false.
 bool fail(std::uint32_t code);
+// Counts one failable platform call (World::failCall); true when it is the one to fail,
+// with errorInjected recorded as the failing step's code.
+constexpr std::uint32_t errorInjected = 1117;  // ERROR_IO_DEVICE
+bool injected(const char* name);
 Device* deviceOf(Handle handle);
 
 // A device with the identifiers and report lengths most tests need.

@@ -15,6 +15,7 @@ TimedRead readTimed(Handle handle, void* data, std::uint32_t length, std::uint32
   sim::World& w = sim::world();
   w.transfers.push_back({sim::Op::readTimed, handle, {}});
   w.readTimeouts.push_back(timeoutMs);
+  if (sim::injected("readTimed")) return TimedRead::failed;
   sim::Device* device = sim::deviceOf(handle);
   if (device == nullptr) return sim::fail(sim::errorInvalidHandle), TimedRead::failed;
   if (device->failing.count(sim::Op::readTimed))
@@ -32,7 +33,7 @@ TimedRead readTimed(Handle handle, void* data, std::uint32_t length, std::uint32
   device->reads.pop_front();
   if (!read.ok) return sim::fail(device->errorCode), TimedRead::failed;
   done = static_cast<std::uint32_t>(std::min<std::size_t>(read.bytes.size(), length));
-  std::memcpy(data, read.bytes.data(), done);
+  if (done != 0) std::memcpy(data, read.bytes.data(), done);
   return TimedRead::data;
 }
 

@@ -63,7 +63,8 @@ TEST(Detail, SelfAssignmentChangesNothing) {
   d = alias;
   EXPECT_EQ(d.deviceName, sample().deviceName);
   EXPECT_EQ(d.capAbilitiesValue.size(), 2u);
-  d = std::move(d);
+  ZHidDetail& self = d;  // through an alias, as a host's self-move would arrive
+  d = std::move(self);
   EXPECT_EQ(d.deviceName, sample().deviceName);
   EXPECT_EQ(d.capAbilitiesValue.size(), 2u);
 }

@@ -22,6 +22,16 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// The nothrow form too, so no block from another allocator reaches the free() above
+// (the sanitizers' runtime does not forward it to a replaced operator new).
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return ::operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -159,8 +169,9 @@ TEST_F(LargeFrames, AreBuiltAsSmallOnes) {
   framed[0] = 2;
   EXPECT_EQ(w.transfers.back().bytes, framed);
 
-  ASSERT_TRUE(device->writeDataByPackage(big.data(), 3, 3000));
-  Bytes last(3001, 0);
+  // Packages stop at frames of the staging size: the largest, a short last one.
+  ASSERT_TRUE(device->writeDataByPackage(big.data(), 3, 2047));
+  Bytes last(2048, 0);
   last[0] = 2;
   last[1] = last[2] = last[3] = 0x77;
   EXPECT_EQ(w.transfers.back().bytes, last);

@@ -1,0 +1,147 @@
+#include "help.hpp"
+
+#include "failure.hpp"
+
+#include <map>
+
+namespace zhidtool {
+namespace {
+
+const char* const toolHelp = R"(zhid: list HID devices and exchange reports with them, through zhid.dll.
+
+usage: zhid COMMAND [ARGUMENTS] [OPTIONS]
+       zhid --help | zhid COMMAND --help | zhid help COMMAND
+       zhid --version
+
+commands:
+  list                     one line per HID interface (or --json, or --detail)
+  feature get ID           get feature report ID and print it
+  feature set ID BYTES...  send feature report ID with these bytes
+  output ID BYTES...       send output report ID with these bytes (control transfer)
+  input ID                 get input report ID and print it (control transfer)
+  write BYTES...           write one report to the interrupt pipe, its report ID first
+  read                     read input reports from the interrupt pipe
+
+choosing the device (every command but list needs one; list takes them as filters):
+  --vid N                  vendor ID
+  --pid N                  product ID
+  --usage-page N           top-level usage page
+  --usage N                top-level usage
+  --path PATH              interface path, as list prints it (ASCII case ignored)
+  Every given criterion must match; the first matching interface in list order is used.
+
+options:
+  --format hex|dec|raw     how received bytes are printed (default hex; raw writes
+                           the bytes themselves)
+  --verbose                show the library's own lines on standard error
+  --help, -h               this text, or a command's with the command
+  --version                the tool's version and that of the zhid.dll it loaded
+
+numbers are decimal (16) or hex with 0x (0x10): a report ID or a byte 0 to 255, the
+values of --vid, --pid, --usage-page and --usage 0 to 65535. BYTES are one or more
+arguments, each holding numbers separated by commas or blanks: 1 2 3, 1,2,3, "1, 2".
+A report ID is 0 on devices without report IDs. Received reports are printed whole,
+report ID first. Nothing is sent when an argument is wrong.
+
+exit codes:
+  0  done
+  1  the device could not be opened, or a transfer failed (the platform's error
+     code and text are printed)
+  2  usage: a bad argument, or a request the device cannot take (too many bytes)
+  3  no device matched the selection
+  4  read: no input report arrived within --timeout
+
+examples:
+  zhid list                                  find the device: its VID:PID, usages, path
+  zhid list --vid 0x7a01 --json
+  zhid feature set 2 0xde 0xad 0xbe 0xef --vid 0x7a01 --pid 1
+  zhid feature get 2 --vid 0x7a01 --pid 1
+  zhid read --timeout 1000 --count 5 --vid 0x7a01 --pid 1
+)";
+
+const char* const listHelp = R"(usage: zhid list [--vid N] [--pid N] [--usage-page N] [--usage N] [--path PATH]
+                 [--json | --detail]
+
+Lists the present HID interfaces that match the filters, one line each:
+  PATH VID:PID USAGEPAGE:USAGE in I out O feature F "PRODUCT" manufacturer "M" serial "S"
+with identifiers in hex and the input, output and feature report lengths in bytes as
+the platform gives them (the report ID byte included). The strings appear where the
+device has them.
+
+  --json     a JSON array of objects: path, vendorId, productId, version, usagePage,
+             usage, inputReportLength, outputReportLength, featureReportLength
+             (numbers), product, manufacturer, serialNumber (strings, or null)
+  --detail   each line followed by the library's detail block of the interface
+
+Exits with 3 when nothing matched.
+)";
+
+const char* const featureHelp = R"(usage: zhid feature get ID DEVICE [--format hex|dec|raw]
+       zhid feature set ID BYTES... DEVICE
+
+get: fetches feature report ID and prints it whole, report ID first, the length the
+     device's feature reports have.
+set: sends feature report ID with BYTES after the ID, filled up with zeros to the
+     feature report length. More bytes than the report holds after its ID are refused
+     and nothing is sent.
+
+DEVICE is --vid N [--pid N] [--usage-page N] [--usage N], or --path PATH.
+Example: zhid feature set 2 1,2,3 --vid 0x7a01 --pid 1
+)";
+
+const char* const outputHelp = R"(usage: zhid output ID BYTES... DEVICE
+
+Sends output report ID through the control pipe (the HID service's set-output-report
+call), BYTES after the ID, filled up with zeros to the output report length. More
+bytes than the report holds after its ID are refused and nothing is sent.
+
+DEVICE is --vid N [--pid N] [--usage-page N] [--usage N], or --path PATH.
+)";
+
+const char* const inputHelp = R"(usage: zhid input ID DEVICE [--format hex|dec|raw]
+
+Fetches input report ID through the control pipe (the HID service's get-input-report
+call) and prints it whole, report ID first.
+
+DEVICE is --vid N [--pid N] [--usage-page N] [--usage N], or --path PATH.
+)";
+
+const char* const writeHelp = R"(usage: zhid write BYTES... DEVICE
+
+Writes one report to the device's interrupt pipe: BYTES as given, the first of them
+the report ID (0 on devices without report IDs), filled up with zeros to the output
+report length. More bytes than the output report length are refused and nothing is
+sent.
+
+DEVICE is --vid N [--pid N] [--usage-page N] [--usage N], or --path PATH.
+)";
+
+const char* const readHelp = R"(usage: zhid read DEVICE [--timeout MS] [--count N | --forever] [--format hex|dec|raw]
+
+Reads input reports from the device's interrupt pipe and prints each whole, report ID
+first, one line each. Only reports that arrive after the device is opened are seen.
+
+  --timeout MS   wait at most MS milliseconds for each report; without it, wait as
+                 long as it takes
+  --count N      read N reports (default 1)
+  --forever      read until Ctrl+C, which stops cleanly (exit 0)
+
+A report that does not arrive in time ends the command with exit code 4, after the
+reports already read.
+
+DEVICE is --vid N [--pid N] [--usage-page N] [--usage N], or --path PATH.
+)";
+
+}  // namespace
+
+const std::string& helpText(const std::string& topic) {
+  static const std::map<std::string, std::string> texts = {
+      {"", toolHelp},         {"list", listHelp},   {"feature", featureHelp}, {"output", outputHelp},
+      {"input", inputHelp},   {"write", writeHelp}, {"read", readHelp},
+  };
+  const auto found = texts.find(topic);
+  if (found == texts.end()) throw usageError("no help for '" + topic + "': not a command (zhid --help lists them)");
+  return found->second;
+}
+
+}  // namespace zhidtool

@@ -1,0 +1,48 @@
+// The command line, parsed and checked completely before any device is touched.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zhidtool {
+
+enum class Command { help, version, list, featureGet, featureSet, output, input, write, read };
+
+enum class Format { hex, dec, raw };
+
+// Which interfaces a command means; every given criterion must match.
+struct Selector {
+  std::optional<std::uint16_t> vendorId;
+  std::optional<std::uint16_t> productId;
+  std::optional<std::uint16_t> usagePage;
+  std::optional<std::uint16_t> usage;
+  std::optional<std::string> path;  // compared without regard to ASCII case
+
+  bool empty() const { return !vendorId && !productId && !usagePage && !usage && !path; }
+};
+
+struct Request {
+  Command command = Command::help;
+  std::string helpTopic;  // help: "" for the tool, else a command ("feature", "read", ...)
+  Selector select;
+  bool verbose = false;
+  bool detail = false;
+  bool json = false;
+  Format format = Format::hex;
+  std::uint8_t reportId = 0;
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::uint32_t> timeoutMs;  // read: none waits without limit
+  std::uint32_t count = 1;                 // read: reports to read
+  bool forever = false;                    // read: until Ctrl+C
+};
+
+// Parses the arguments after the program name; a usage Failure when they are wrong.
+Request parseCommandLine(const std::vector<std::string>& arguments);
+
+// The selection as the command-line options that express it, e.g.
+// "--vid 0x7a01 --pid 0x0001"; for messages.
+std::string describe(const Selector& select);
+
+}  // namespace zhidtool

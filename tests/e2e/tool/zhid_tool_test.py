@@ -1,0 +1,326 @@
+#!/usr/bin/env python3
+"""End-to-end tests of zhid.exe against the standard virtual devices.
+
+Each case runs the tool once under Wine in the shared e2e prefix and compares its exit
+code and its whole standard output and standard error, line by line. Bad arguments are
+checked to have sent nothing: the devices' stored reports are read back afterwards.
+
+    zhid_tool_test.py RUN_SH PREFIX ARCH ZHID_EXE CTRL_C_EXE VERSION
+"""
+import json
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+import time
+
+GUID = "{4d1e55b2-f16f-11cf-88cb-001111000030}"
+CALL_BOUND_S = 20  # bounds a call that must return; not a speed goal
+
+
+def path(pid, instance="0000"):
+    return "\\\\?\\hid#vid_7a01&pid_%04x#%s#%s" % (pid, instance, GUID)
+
+
+NUMBERED = ["--vid", "0x7a01", "--pid", "1"]
+UNNUMBERED = ["--vid", "0x7a01", "--pid", "2"]
+NO_OUTPUT = ["--vid", "0x7a01", "--pid", "4"]
+
+# The standard set as list prints it (devices.txt), in the walk's order.
+LONGNAME = "zhid C \u4e2d\u0100 product name of 64 UTF-16 units, no terminator.......Z"
+BY = ' manufacturer "zhid tests"'
+LISTED = {
+    1: path(1) + ' 7a01:0001 ff00:0001 in 8 out 8 feature 8 "zhid A numbered"' + BY + ' serial "ZA-0001"',
+    2: path(2) + ' 7a01:0002 ff00:0001 in 9 out 9 feature 9 "zhid B unnumbered"' + BY,
+    3: path(3) + ' 7a01:0003 ff00:0001 in 5 out 5 feature 3 "%s"' % LONGNAME + BY,
+    4: path(4) + ' 7a01:0004 ff00:0001 in 5 out 0 feature 13 "zhid D many values"' + BY,
+    5: path(5) + ' 7a01:0005 ff00:0001 in 5 out 5 feature 5 "zhid E no values"' + BY,
+    6: path(6) + ' 7a01:0006 ff42:000f in 9 out 0 feature 17 "zhid twin"' + BY,
+    "6b": path(6, "0001") + ' 7a01:0006 ff42:000f in 9 out 0 feature 33 "zhid twin"' + BY,
+    7: path(7) + ' 7a01:0007 ff00:0001 in 9 out 9 feature 5 "zhid removal"' + BY,
+    9: path(9) + ' 7a01:0009 ff00:0001 in 2048 out 2048 feature 2048 "zhid large"' + BY,
+    10: path(10) + ' 7a01:000a ff00:0001 in 2101 out 2101 feature 2101 "zhid oversize"' + BY,
+    11: path(11) + ' 7a01:000b ff00:0001 in 5 out 0 feature 3 "zhid buttons"' + BY,
+}
+LISTED_ORDER = [1, 2, 3, 4, 5, 6, "6b", 7, 9, 10, 11]
+
+
+def json_record(pid, version, page, usage, lengths, product, instance="0000", serial=None):
+    return {"path": path(pid, instance), "vendorId": 0x7A01, "productId": pid, "version": version,
+            "usagePage": page, "usage": usage, "inputReportLength": lengths[0],
+            "outputReportLength": lengths[1], "featureReportLength": lengths[2],
+            "product": product, "manufacturer": "zhid tests", "serialNumber": serial}
+
+
+JSON_LISTED = [
+    json_record(1, 0x100, 0xFF00, 1, (8, 8, 8), "zhid A numbered", serial="ZA-0001"),
+    json_record(2, 0x200, 0xFF00, 1, (9, 9, 9), "zhid B unnumbered"),
+    json_record(3, 0x300, 0xFF00, 1, (5, 5, 3), LONGNAME),
+    json_record(4, 0x400, 0xFF00, 1, (5, 0, 13), "zhid D many values"),
+    json_record(5, 0x500, 0xFF00, 1, (5, 5, 5), "zhid E no values"),
+    json_record(6, 0x600, 0xFF42, 0x0F, (9, 0, 17), "zhid twin"),
+    json_record(6, 0x600, 0xFF42, 0x0F, (9, 0, 33), "zhid twin", "0001"),
+    json_record(7, 0x700, 0xFF00, 1, (9, 9, 5), "zhid removal"),
+    json_record(9, 0x900, 0xFF00, 1, (2048, 2048, 2048), "zhid large"),
+    json_record(10, 0xA00, 0xFF00, 1, (2101, 2101, 2101), "zhid oversize"),
+    json_record(11, 0xB00, 0xFF00, 1, (5, 0, 3), "zhid buttons"),
+]
+
+NUMBERED_BLOCK = [
+    "", "----- base info -----", "DevicePath: " + path(1), "VendorID: 0x7a01", "ProductID: 0x1",
+    "VersionNumber: 100", "DeviceName: zhid A numbered", "----- capAbilities -----", "Usage: 0x1",
+    "UsagePage: 0xff00", "Feature report: 4", "NumberFeatureValueCaps: 4", "FeatureReportByteLength: 8",
+    "NumberInputValueCaps: 1", "InputReportByteLength: 8", "NumberOutputValueCaps: 1",
+    "OutputReportByteLength: 8", "----- capAbilities Value -----", "capAbilitiesValue count: 4",
+    "ReportID: 1", "ReportID: 2", "ReportID: 2", "ReportID: 2", ""]
+
+NEEDS_DEVICE = "needs a device: --vid/--pid[/--usage-page/--usage] or --path"
+
+
+class Result:
+    def __init__(self, code, out, err):
+        self.code = code
+        self.raw = out
+        self.out = lines(out)
+        self.err = lines(err)
+
+
+def lines(data):
+    text = data.decode("utf-8", "replace").replace("\r\n", "\n")
+    return text.split("\n")[:-1] if text else []
+
+
+def windows_path(unix_path):
+    return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+
+
+class Tool:
+    def __init__(self, run_sh, prefix, arch, exe):
+        self.wine = ["bash", run_sh, prefix, arch]
+        self.exe = exe
+        self.command = self.wine + [exe]
+
+    def start(self, args):
+        return subprocess.Popen(self.command + list(args), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def __call__(self, *args):
+        process = self.start(args)
+        out, err = process.communicate(timeout=CALL_BOUND_S)
+        return Result(process.returncode, out, err)
+
+
+class Checks:
+    def __init__(self, tool):
+        self.tool = tool
+        self.failures = 0
+        self.cases = 0
+
+    def expect(self, name, got, want):
+        self.cases += 1
+        if got == want:
+            return True
+        self.failures += 1
+        print("FAIL %s\n  want: %r\n  got:  %r" % (name, want, got))
+        return False
+
+    def run(self, args, code=0, out=(), err=()):
+        """Runs the tool; its exit code and whole output must be as given."""
+        result = self.tool(*args)
+        self.expect(" ".join(args), (result.code, result.out, result.err), (code, list(out), list(err)))
+        return result
+
+
+def check_list(c):
+    # Unfiltered: the set's devices, and whichever of Wine's own (VID 845E) are up.
+    result = c.tool("list")
+    ours = [line for line in result.out if " 845e:" not in line]
+    c.expect("list", (result.code, ours, result.err), (0, [LISTED[k] for k in LISTED_ORDER], []))
+    c.run(["list", "--vid", "0x7a01"], out=[LISTED[k] for k in LISTED_ORDER])
+    filters = [
+        (["--vid", "31233", "--pid", "0x0006"], [6, "6b"]),
+        (["--usage-page", "0xff42", "--usage", "15"], [6, "6b"]),
+        (["--vid", "0x7a01", "--usage-page", "0xff00", "--usage", "1", "--pid", "7"], [7]),
+        (["--path", path(2).upper()], [2]),
+        (["--path", path(6, "0001"), "--pid", "6"], ["6b"]),
+    ]
+    for args, keys in filters:
+        c.run(["list"] + args, out=[LISTED[k] for k in keys])
+    for args, looked in [
+        (["--usage-page", "0xff42", "--usage", "1"], "--usage-page 0xff42 --usage 0x0001"),
+        (["--vid", "0x7a01", "--pid", "8"], "--vid 0x7a01 --pid 0x0008"),  # listed, cannot be opened
+        (["--path", path(1) + "x"], "--path " + path(1) + "x"),
+    ]:
+        c.run(["list"] + args, code=3, err=["zhid: no HID interface matched " + looked])
+    c.run(["list", "--detail"] + NUMBERED, out=[LISTED[1]] + NUMBERED_BLOCK)
+
+
+def check_json(c):
+    result = c.tool("list", "--json", "--vid", "0x7a01")
+    c.expect("list --json: exit and standard error", (result.code, result.err), (0, []))
+    try:
+        parsed = json.loads(result.raw.decode("utf-8"))
+    except ValueError as error:
+        parsed = "not JSON: %s" % error
+    c.expect("list --json: the records", parsed, JSON_LISTED)
+    result = c.tool("list", "--json", "--vid", "0x7a01", "--pid", "0x99")
+    c.expect("list --json, nothing matched", (result.code, json.loads(result.raw.decode("utf-8")), result.err),
+             (3, [], ["zhid: no HID interface matched --vid 0x7a01 --pid 0x0099"]))
+
+
+def check_transfers(c):
+    # Feature reports with an explicit ID, in each output format and by path.
+    c.run(["feature", "set", "2", "0xde,0xad", "0xbe", "239", "1,2 3"] + NUMBERED)
+    c.run(["feature", "get", "2"] + NUMBERED, out=["02 de ad be ef 01 02 03"])
+    c.run(["feature", "get", "2", "--format", "dec", "--path", path(1).upper()], out=["2 222 173 190 239 1 2 3"])
+    raw = c.tool("feature", "get", "2", "--format=raw", *NUMBERED)
+    c.expect("feature get --format raw", (raw.code, raw.raw), (0, bytes([2, 0xDE, 0xAD, 0xBE, 0xEF, 1, 2, 3])))
+    c.run(["feature", "set", "1", "9", "8"] + NUMBERED)  # report 1 of 3 bytes: the rest zeros
+    c.run(["feature", "get", "1"] + NUMBERED, out=["01 09 08 00 00 00 00 00"])
+    c.run(["feature", "set", "0"] + [str(i) for i in range(1, 9)] + UNNUMBERED)
+    c.run(["feature", "get", "0"] + UNNUMBERED, out=["00 01 02 03 04 05 06 07 08"])
+    # The first of the twins in list order: 17 bytes.
+    c.run(["feature", "get", "0", "--usage-page", "0xff42", "--usage", "0xf"], out=[" ".join(["00"] * 17)])
+    # Output reports by the control call and by write; each becomes the input report
+    # of its ID.
+    c.run(["output", "2", "1", "2", "3"] + NUMBERED)
+    c.run(["input", "2"] + NUMBERED, out=["02 01 02 03 00 00 00 00"])
+    c.run(["write", "2", "4,5,6"] + NUMBERED)
+    c.run(["input", "2", "--format", "dec"] + NUMBERED, out=["2 4 5 6 0 0 0 0"])
+    c.run(["write", "0", "0xff"] + UNNUMBERED)
+    c.run(["input", "0"] + UNNUMBERED, out=["00 ff 00 00 00 00 00 00 00"])
+
+
+def check_read(c):
+    """The reader sees only reports that arrive while it is open, so reports are written
+    until it has had its two."""
+    reader = c.tool.start(["read", "--count", "2", "--timeout", "10000"] + UNNUMBERED)
+    deadline = time.monotonic() + CALL_BOUND_S
+    while reader.poll() is None and time.monotonic() < deadline:
+        c.tool("write", "0", "0x11", "0x22", *UNNUMBERED)
+        time.sleep(0.1)
+    out, err = reader.communicate(timeout=CALL_BOUND_S)
+    result = Result(reader.returncode, out, err)
+    c.expect("read --count 2", (result.code, result.out, result.err), (0, ["00 11 22 00 00 00 00 00 00"] * 2, []))
+    # Nothing is written now: each read times out with its own exit code.
+    for timeout in ("300", "0"):
+        c.run(["read", "--timeout", timeout] + UNNUMBERED, code=4,
+              err=["zhid: no input report within %s ms" % timeout])
+
+
+def check_refusals(c):
+    """Each bad request: its message and exit code, and nothing sent."""
+    marker = ["0x5a"] * 7
+    c.run(["feature", "set", "2"] + marker + NUMBERED)
+    c.run(["output", "2"] + marker + NUMBERED)
+    usage = [
+        (["feature", "set", "2", "1", "zz"] + NUMBERED, "byte 2: bad number 'zz' (decimal, or hex with 0x)"),
+        (["feature", "set", "2", "1ff"] + NUMBERED, "byte 1: bad number '1ff' (decimal, or hex with 0x)"),
+        (["feature", "set", "2", "1", "0x1ff"] + NUMBERED, "byte 2: 0x1ff is out of range (0 to 255)"),
+        (["feature", "set", "0x100", "1"] + NUMBERED, "report ID: 0x100 is out of range (0 to 255)"),
+        (["feature", "set", "2", "1"], "feature set " + NEEDS_DEVICE),
+        (["feature", "set", "2", "1", "--vid", "zz"], "--vid: bad number 'zz' (decimal, or hex with 0x)"),
+        (["feature", "set", "2", "1", "2", "3", "4", "5", "6", "7", "8"] + NUMBERED,
+         "feature report 2 holds 7 bytes after its ID, 8 given"),
+        (["output", "2", "1", "2", "3", "4", "5", "6", "7", "8"] + NUMBERED,
+         "output report 2 holds 7 bytes after its ID, 8 given"),
+        (["write", "2", "1", "2", "3", "4", "5", "6", "7", "8"] + NUMBERED,
+         "an output report holds 8 bytes with its ID, 9 given"),
+        (["output", "2", "zz"] + NUMBERED, "byte 1: bad number 'zz' (decimal, or hex with 0x)"),
+        (["write", "2", "-1"] + NUMBERED, "unknown option '-1' (zhid --help lists them)"),
+        (["output", "0", "1"] + NO_OUTPUT, "the device has no output reports"),
+        (["feature", "set", "2", "1", "--json"] + NUMBERED, "--json is not an option of feature set"),
+    ]
+    for args, message in usage:
+        c.run(args, code=2, err=["zhid: " + message])
+    c.run(["feature", "set", "2", "1", "--vid", "0x7a01", "--pid", "0x99"], code=3,
+          err=["zhid: no HID interface matched --vid 0x7a01 --pid 0x0099"])
+    c.run(["write", "2", "1", "--path", path(0x99)], code=3, err=["zhid: no HID interface matched --path " + path(0x99)])
+    # Report ID 9 is not the device's: the platform refuses it.
+    for args, action in [
+        (["feature", "set", "9", "1"], "sending feature report 9"),
+        (["feature", "get", "9"], "getting feature report 9"),
+        (["output", "9", "1"], "sending output report 9"),
+        (["input", "9"], "getting input report 9"),
+        (["write", "9", "1"], "writing the report"),
+    ]:
+        c.run(args + NUMBERED, code=1, err=["zhid: %s failed: error 87: Invalid parameter." % action])
+    # Reports longer than the library stages: its own refusal, and its code.
+    c.run(["output", "0", "1", "--vid", "0x7a01", "--pid", "0xa"], code=1,
+          err=["zhid: sending output report 0 failed: error 0x20000003: "
+               "A length does not fit the report or the staging buffer."])
+    c.run(["feature", "get", "2"] + NUMBERED, out=["02" + " 5a" * 7])
+    c.run(["input", "2"] + NUMBERED, out=["02" + " 5a" * 7])
+
+
+def check_verbose(c):
+    c.run(["feature", "get", "2"] + NUMBERED, out=["02" + " 5a" * 7])
+    c.run(["--verbose", "feature", "get", "2"] + NUMBERED, out=["02" + " 5a" * 7],
+          err=["+USBDevice", "~USBDevice"])
+    c.run(["feature", "get", "9", "--verbose"] + NUMBERED, code=1,
+          err=["+USBDevice", "[Error] readFeature1 code:87", "~USBDevice",
+               "zhid: getting feature report 9 failed: error 87: Invalid parameter."])
+
+
+def check_help_and_version(c):
+    first_lines = {
+        (): "zhid: list HID devices and exchange reports with them, through zhid.dll.",
+        ("list",): "usage: zhid list [--vid N] [--pid N] [--usage-page N] [--usage N] [--path PATH]",
+        ("feature",): "usage: zhid feature get ID DEVICE [--format hex|dec|raw]",
+        ("output",): "usage: zhid output ID BYTES... DEVICE",
+        ("input",): "usage: zhid input ID DEVICE [--format hex|dec|raw]",
+        ("write",): "usage: zhid write BYTES... DEVICE",
+        ("read",): "usage: zhid read DEVICE [--timeout MS] [--count N | --forever] [--format hex|dec|raw]",
+    }
+    for topic, first in first_lines.items():
+        for args in ([*topic, "--help"], ["help", *topic]):
+            result = c.tool(*args)
+            c.expect(" ".join(args), (result.code, result.out[:1], result.err), (0, [first], []))
+    c.run(["help", "bogus"], code=2, err=["zhid: no help for 'bogus': not a command (zhid --help lists them)"])
+    c.run([], code=2, err=["zhid: no command given (zhid --help lists them)"])
+    c.run(["--version"], out=["zhid " + c.version, "zhid.dll " + c.version])
+
+
+def check_ctrl_c(c, helper):
+    """read --forever ends cleanly on Ctrl+C: the device is closed (the library's
+    ~USBDevice) and the exit code is 0. Console events need a console, which Wine gives
+    a program on a terminal; script(1) provides one."""
+    try:
+        terminal = subprocess.run(["script", "-qec", "true", "/dev/null"], stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=CALL_BOUND_S)
+    except OSError:
+        terminal = None
+    if terminal is None or terminal.returncode != 0:
+        print("SKIP read --forever, then Ctrl+C: script(1) cannot open a terminal here")
+        return
+    with tempfile.TemporaryDirectory(prefix="ctrl-c-", dir=os.getcwd()) as workdir:
+        result_file = os.path.join(workdir, "result.txt")
+        tool_line = subprocess.list2cmdline([windows_path(c.tool.exe), "read", "--forever", "--verbose"] +
+                                            UNNUMBERED)
+        command = shlex.join(c.tool.wine + [helper, windows_path(result_file), tool_line])
+        subprocess.run(["script", "-qec", command, "/dev/null"], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=CALL_BOUND_S * 2)
+        try:
+            with open(result_file, "rb") as result:
+                got = lines(result.read())
+        except OSError as error:
+            got = str(error)
+    c.expect("read --forever, then Ctrl+C", got, ["+USBDevice", "~USBDevice", "exit 0"])
+
+
+def main():
+    if len(sys.argv) != 7:
+        sys.exit(__doc__)
+    checks = Checks(Tool(*sys.argv[1:5]))
+    checks.version = sys.argv[6]
+    for check in (check_list, check_json, check_transfers, check_read, check_refusals, check_verbose,
+                  check_help_and_version):
+        check(checks)
+    check_ctrl_c(checks, sys.argv[5])
+    print("%d of %d checks failed" % (checks.failures, checks.cases))
+    sys.exit(1 if checks.failures else 0)
+
+
+if __name__ == "__main__":
+    main()
