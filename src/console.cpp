@@ -10,34 +10,38 @@ namespace zhid {
 
 namespace {
 
-// The sink and its context change together; a spin lock keeps the pair whole without
-// needing the C++ runtime's thread support.
+// The sink and its context change together. A line reads them without a lock: a sequence
+// number, odd while a change is under way, tells it to read again; changes take a spin
+// lock, which needs none of the C++ runtime's thread support.
 class SinkSlot {
  public:
   void set(ZHidConsoleSink sink, void* context) {
-    lock();
-    sink_ = sink;
-    context_ = context;
-    unlock();
+    while (busy_.test_and_set(std::memory_order_acquire)) {
+    }
+    const unsigned before = sequence_.load(std::memory_order_relaxed);
+    sequence_.store(before + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    sink_.store(sink, std::memory_order_relaxed);
+    context_.store(context, std::memory_order_relaxed);
+    sequence_.store(before + 2, std::memory_order_release);
+    busy_.clear(std::memory_order_release);
   }
-  ZHidConsoleSink get(void*& context) {
-    lock();
-    ZHidConsoleSink sink = sink_;
-    context = context_;
-    unlock();
-    return sink;
+  ZHidConsoleSink get(void*& context) const {
+    for (;;) {
+      const unsigned before = sequence_.load(std::memory_order_acquire);
+      if (before & 1) continue;
+      const ZHidConsoleSink sink = sink_.load(std::memory_order_relaxed);
+      context = context_.load(std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if (sequence_.load(std::memory_order_relaxed) == before) return sink;
+    }
   }
 
  private:
-  void lock() {
-    while (busy_.test_and_set(std::memory_order_acquire)) {
-    }
-  }
-  void unlock() { busy_.clear(std::memory_order_release); }
-
   std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
-  ZHidConsoleSink sink_ = nullptr;
-  void* context_ = nullptr;
+  std::atomic<unsigned> sequence_{0};
+  std::atomic<ZHidConsoleSink> sink_{nullptr};
+  std::atomic<void*> context_{nullptr};
 };
 
 SinkSlot theSink;

@@ -46,10 +46,13 @@ class ZHID_API ZUSBDevice {
   bool startDevice();
   bool stopDevice();
   bool isWork() const;
-  // Whether the running device is still there: false once the platform reported its
-  // interface's removal (and staying so, even if it comes back), and while not running.
-  // Answered from the notifications of a thread of the library's, without I/O; a
-  // transfer on a removed device fails as before.
+  // Whether the running device is still there: false once its interface was found
+  // removed (and staying so, even if it comes back), and while not running. A start
+  // costs nothing for it: the first query starts a thread of the library's that takes
+  // the removal notifications (while any object runs; it ends with the last stop) and
+  // asks the setup service once whether the interface is still listed; later queries
+  // read the notifications. No device I/O, no console lines; a transfer on a removed
+  // device fails as before.
   bool isPresent() const;
   HANDLE getWriteHandle() const;
   HANDLE getReadHandle() const;

@@ -191,8 +191,10 @@ ZHID_API ZHidWatch *ZHID_CALL watchDevices(const ZHidWatchFilter *filter, uint32
  * because an exception left its callback (released all the same). */
 ZHID_API bool ZHID_CALL unwatchDevices(ZHidWatch *watch);
 
-/* Whether the device object is running and its interface has not been reported removed
- * since it opened. Answered without I/O; false for null (ZHID_ERROR_NULL_POINTER). */
+/* Whether the device object is running and its interface has not been found removed
+ * since it opened. The first query asks the setup service once and starts the library's
+ * notification thread (until the last device object stops); later ones read the
+ * notifications. No device I/O; false for null (ZHID_ERROR_NULL_POINTER). */
 ZHID_API bool ZHID_CALL isDevicePresent(ZHidDevice *device);
 
 /* Sends every later console line of the library (both interfaces) to sink instead of

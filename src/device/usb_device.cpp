@@ -29,12 +29,18 @@ std::string asciiLower(std::string text) {
 
 // Only a candidate by its attributes is queried further: the walk's lines come from the
 // steps up to the attributes, so they stay the same.
+// A running device refuses a find before its matchers are built, so the refusal allocates
+// nothing.
+bool refusesFind(const ZUSBDevice& device) {
+  if (!device.isWork()) return false;
+  zhid::printLine("initDevice : Device正在运行，请先停止Device!");
+  zhid::refuse(ZHID_ERROR_RUNNING);
+  return true;
+}
+
 bool findAndStartDevice(ZUSBDevice& device, const zhid::AttributeTest& candidate,
                         const std::function<bool(const ZHidDetail&)>& matches) {
-  if (device.isWork()) {
-    zhid::printLine("initDevice : Device正在运行，请先停止Device!");
-    return zhid::refuse(ZHID_ERROR_RUNNING);
-  }
+  if (refusesFind(device)) return false;
   zhid::setLastError(0);  // so a walk that ran out of memory is told apart below
   std::optional<ZHidDetail> found = zhid::findDetail(candidate, matches);
   if (!found)
@@ -105,6 +111,7 @@ bool ZUSBDevice::openPath(const std::string& path) {
 
 bool ZUSBDevice::initDevice(std::uint16_t vendorID, std::uint16_t productID, std::uint16_t usage,
                             std::uint16_t usagePage, std::uint16_t featureReportLength) {
+  if (refusesFind(*this)) return false;
   return zhid::contained(false, [&] {
     auto candidate = [&](const std::string&, const pf::Attributes& a) {
       return a.vendorID == vendorID && a.productID == productID;
@@ -119,6 +126,7 @@ bool ZUSBDevice::initDevice(std::uint16_t vendorID, std::uint16_t productID, std
 }
 
 bool ZUSBDevice::initDevice3(const std::string& path) {
+  if (refusesFind(*this)) return false;
   // Interface paths are case-insensitive and the setup service may hand out upper case.
   return zhid::contained(false, [&] {
     const std::string wanted = asciiLower(path);
@@ -144,7 +152,7 @@ bool ZUSBDevice::startDevice() {
   if (working) return zhid::refuse(ZHID_ERROR_RUNNING);
   closeHandles();  // a send handle left by an earlier half-failed start
   featureButtonReportId = 0;
-  // Before the opens, so that no removal after them goes unnoticed.
+  // Before the opens: a presence listener running now follows the device from before them.
   zhid::presence::track(this, detail.devicePath);
   writeHandle = pf::open(detail.devicePath, pf::accessSend, pf::flagsNormal);
   if (writeHandle == pf::invalidHandle()) {

@@ -40,7 +40,9 @@ struct InterfaceData {
 
 // Discovery. openHidInterfaces gives invalidHandle() when no set is obtained.
 DeviceSet openHidInterfaces();
+// False past the last interface (lastError() then gives errorNoMoreItems) or on failure.
 bool enumInterface(DeviceSet set, std::uint32_t index, InterfaceData& data);
+constexpr std::uint32_t errorNoMoreItems = 259;  // ERROR_NO_MORE_ITEMS
 // The size the interface's detail record needs, 0 when none is reported.
 std::uint32_t interfaceDetailSize(DeviceSet set, InterfaceData& data);
 // The fixed part of the detail record, which its leading size field must hold.

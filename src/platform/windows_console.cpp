@@ -96,47 +96,32 @@ bool writeConsoleAll(HANDLE handle, const wchar_t* text, std::size_t length) {
   return true;
 }
 
-// Text mode's translation: "\n" becomes "\r\n". out has room for 2 * length + 1.
+// Text mode's translation: "\n" becomes "\r\n". out has room for 2 * length + 1. A plain
+// loop: a line is short, and the runtime's memchr and memcpy cost more than it here.
 std::size_t translate(const char* bytes, std::size_t length, char* out) {
   std::size_t n = 0;
-  for (const char* end = bytes + length; bytes != end;) {
-    const auto* newline = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));
-    const std::size_t run = static_cast<std::size_t>((newline ? newline : end) - bytes);
-    std::memcpy(out + n, bytes, run);
-    n += run;
-    bytes += run;
-    if (newline) {
-      out[n++] = '\r';
-      out[n++] = '\n';
-      ++bytes;
-    }
+  for (std::size_t i = 0; i < length; ++i) {
+    if (bytes[i] == '\n') out[n++] = '\r';
+    out[n++] = bytes[i];
   }
   out[n] = '\0';
   return n;
 }
 
-// The text-mode bytes, for a console widened, written at once. False when not written,
-// or when a long line found no memory.
-bool writeTextMode(HANDLE handle, Kind kind, const char* bytes, std::size_t length) {
-  char room[1024];
-  wchar_t wide[1024];
-  std::string narrowSpill;
-  std::wstring wideSpill;
-  char* narrow = room;
-  wchar_t* widened = wide;
-  if (2 * length + 1 > sizeof room) {
+// The translated bytes widened by the runtime's locale and written at once. A zero byte
+// widens to nothing, as when the runtime writes the bytes one by one.
+bool writeWidened(HANDLE handle, const char* narrow, std::size_t n) {
+  wchar_t room[1024];
+  std::wstring spill;
+  wchar_t* widened = room;
+  if (n + 1 > sizeof room / sizeof room[0]) {
     try {
-      narrowSpill.resize(2 * length + 1);
-      wideSpill.resize(2 * length + 1);
+      spill.resize(n + 1);
     } catch (...) {
       return false;
     }
-    narrow = narrowSpill.data();
-    widened = wideSpill.data();
+    widened = spill.data();
   }
-  const std::size_t n = translate(bytes, length, narrow);
-  if (kind != Kind::console) return writeAll(handle, narrow, n);
-  // A zero byte widens to nothing, as when the runtime writes the bytes one by one.
   std::size_t units = 0;
   for (std::size_t at = 0; at < n; at += std::strlen(narrow + at) + 1) {
     const std::size_t part = std::mbstowcs(widened + units, narrow + at, n + 1 - units);
@@ -146,11 +131,44 @@ bool writeTextMode(HANDLE handle, Kind kind, const char* bytes, std::size_t leng
   return writeConsoleAll(handle, widened, units);
 }
 
+// The text-mode bytes, for a console widened, written at once. False when not written,
+// or when a long line found no memory.
+bool writeTextMode(HANDLE handle, Kind kind, const char* bytes, std::size_t length) {
+  char room[1024];
+  std::string spill;
+  char* narrow = room;
+  if (2 * length + 1 > sizeof room) {
+    try {
+      spill.resize(2 * length + 1);
+    } catch (...) {
+      return false;
+    }
+    narrow = spill.data();
+  }
+  const std::size_t n = translate(bytes, length, narrow);
+  return kind == Kind::console ? writeWidened(handle, narrow, n) : writeAll(handle, narrow, n);
+}
+
+// Whether a flush of the stream could write or commit anything. msvcrt's FILE layout is
+// public in mingw's <stdio.h> (UCRT's is opaque: always flush there), and its flush writes
+// the _ptr - _base bytes of a writing stream, then commits where _IOCOMMIT (0x4000) is set.
+// Read without the stream's lock: what the host's thread wrote is there; a write racing on
+// another thread has no order with this line to keep.
+bool flushMayWrite(FILE* stream) {
+#ifdef _UCRT
+  (void)stream;
+  return true;
+#else
+  const volatile FILE* s = stream;
+  return s->_ptr != s->_base || (s->_flag & 0x4000) != 0;
+#endif
+}
+
 }  // namespace
 
 void writeConsole(const char* bytes, std::size_t length) {
   const DWORD lastError = GetLastError();
-  std::fflush(stdout);  // what the host wrote before comes first
+  if (flushMayWrite(stdout)) std::fflush(stdout);  // what the host wrote before comes first
   const int fd = _fileno(stdout);
   const auto handle = fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
   if (handle != INVALID_HANDLE_VALUE) {

@@ -32,16 +32,41 @@ bool samePath(const std::string& a, const std::string& b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
-std::optional<std::string> listedSpelling(const std::string& path) {
+namespace {
+
+// The listed spelling of path, and whether every interface's path could be read.
+struct Search {
+  std::optional<std::string> found;
+  bool complete = false;
+};
+
+Search search(const std::string& path) {
+  Search result;
   pf::DeviceSet raw = pf::openHidInterfaces();
-  if (raw == pf::invalidHandle()) return std::nullopt;
+  if (raw == pf::invalidHandle()) return result;
   pf::UniqueDeviceSet set(raw);
+  result.complete = true;
   pf::InterfaceData data{};
   for (std::uint32_t index = 0; pf::enumInterface(set.get(), index, data); ++index) {
     std::optional<std::string> listed = pathAt(set.get(), data);
-    if (listed && samePath(*listed, path)) return listed;
+    if (!listed) result.complete = false;
+    if (listed && samePath(*listed, path)) {
+      result.found = std::move(listed);
+      return result;
+    }
   }
-  return std::nullopt;
+  if (pf::lastError() != pf::errorNoMoreItems) result.complete = false;  // the list broke off
+  return result;
+}
+
+}  // namespace
+
+std::optional<std::string> listedSpelling(const std::string& path) { return search(path).found; }
+
+Listing listing(const std::string& path) {
+  const Search result = search(path);
+  if (result.found) return Listing::listed;
+  return result.complete ? Listing::absent : Listing::unknown;
 }
 
 }  // namespace zhid

@@ -14,4 +14,10 @@ bool samePath(const std::string& a, const std::string& b);
 // empty when no present interface has that path. Prints nothing.
 std::optional<std::string> listedSpelling(const std::string& path);
 
+// Whether the setup service lists a present interface with that path: one query of the
+// setup service, no device I/O. Unknown when the set or an interface's path could not be
+// read, so that the answer cannot be told. Prints nothing.
+enum class Listing { listed, absent, unknown };
+Listing listing(const std::string& path);
+
 }  // namespace zhid

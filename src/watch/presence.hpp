@@ -1,5 +1,6 @@
-// Whether the device of a running device object is still there, from the removal
-// notifications: one listener follows every tracked object while any is tracked.
+// Whether the device of a running device object is still there. Nothing runs for a
+// host that never asks: one listener of removal notifications starts at the first query
+// and then follows every tracked object, until the last one is untracked.
 #pragma once
 
 #include <string>
@@ -7,12 +8,16 @@
 namespace zhid::presence {
 
 // Follows the object's device from now on, as present. Called before the object opens
-// its handles, so a removal after the open is never missed. When the platform gives no
-// notifications the object stays present until untracked.
+// its handles: while the listener runs, no removal after the open is missed; while it
+// does not, the object's first query asks the setup service instead. Starts nothing.
 void track(const void* object, const std::string& path);
 // Forgets the object; the listener ends with the last one.
 void untrack(const void* object);
-// Whether the object is tracked and no removal of its path came since. No I/O.
+// Whether the object is tracked and its path was not found removed. The first query of
+// an object that the listener did not follow from its start starts the listener if need
+// be, then asks the setup service once whether the path is still listed; later queries
+// read what the listener recorded. No device I/O, no console lines. Without
+// notifications every query asks the setup service; when that cannot tell, present.
 bool present(const void* object);
 
 }  // namespace zhid::presence

@@ -186,7 +186,11 @@ DeviceSet openHidInterfaces() {
 
 bool enumInterface(DeviceSet set, std::uint32_t index, InterfaceData& data) {
   if (sim::injected("enumInterface")) return false;
-  if (set != sim::deviceSetToken || index >= theWorld.devices.size()) return false;
+  if (set != sim::deviceSetToken) return false;
+  if (index >= theWorld.devices.size()) {
+    theWorld.lastError = errorNoMoreItems;  // the platform's code only: the end is no failure
+    return false;
+  }
   std::memcpy(data.storage, &index, sizeof index);
   return true;
 }

@@ -120,6 +120,24 @@ TEST_F(Allocation, AWatchWhoseStartCannotAllocateFailsOrWorks) {
   lines();
 }
 
+// Whichever allocation of a first presence query fails (the listener's start, the setup
+// service's paths): no exception, and never a removal that did not happen.
+TEST_F(Allocation, APresenceQueryThatCannotAllocateNeverReportsARemoval) {
+  w.devices = {sim::device("\\\\?\\hid#a", 0x1234, 1)};
+  for (std::size_t size = 1; size <= 1024; size *= 2) {
+    SCOPED_TRACE(size);
+    ZUSBDevice device;
+    ASSERT_TRUE(device.initDevice(0x1234, 1, 1, 0xFF00, 0));
+    failNextAllocation(size);
+    EXPECT_NO_THROW(device.isPresent());
+    failNextAllocation(std::numeric_limits<std::size_t>::max());
+    EXPECT_TRUE(device.isPresent());
+    device.stopDevice();
+    EXPECT_EQ(sim::notificationSourcesOpen(), 0);
+  }
+  lines();
+}
+
 TEST_F(Allocation, ALineThatCannotGrowIsCutAndTheRestOfTheBlockFollows) {
   ZHidDetail detail;
   detail.devicePath = longPath;

@@ -450,4 +450,20 @@ TEST_F(TransferSweep, FlatData) {
            {{"read#1", fails(false, {}, {"M" + std::string(15, '\xEE')})}});
 }
 
+// A device object's first presence query asks the setup service; whichever of its calls
+// fails, the query cannot tell and counts the device as present, never as removed.
+TEST_F(Sweep, FirstPresenceQuery) {
+  prepare_ = [this] {
+    device_ = std::make_unique<ZHID::ZUSBDevice>();
+    ASSERT_TRUE(device_->initDevice(0x1234, 0x0001, 1, 0xFF00, 0));
+  };
+  op_ = [this] { return device_->isPresent(); };
+  finish_ = [this] { device_.reset(); };
+  sweep({{"openHidInterfaces#1", fails(true)},
+         {"enumInterface#1", fails(true)},
+         {"interfaceDetailSize#1", fails(true)},
+         {"allocate#1", fails(true)},
+         {"interfaceDetail#1", fails(true)}});
+}
+
 }  // namespace

@@ -138,6 +138,26 @@ INSTANTIATE_TEST_SUITE_P(
              }}),
     [](const ::testing::TestParamInfo<Call>& info) { return info.param.name; });
 
+class RefusedFind : public sim::RunningDevice {};
+
+// A running device refuses a find with its line before any matcher is built, so the
+// refusal allocates nothing, a long path included.
+TEST_F(RefusedFind, AllocatesNothing) {
+  const std::string path(200, 'p');
+  Discard discard;
+  std::streambuf* console = std::cout.rdbuf(&discard);
+  w.keepRecords = false;
+  const std::size_t before = allocations;
+  const bool byIds = device->initDevice(1, 1, 1, 0xFF00, 0);
+  const bool byPath = device->initDevice3(path);
+  const std::size_t made = allocations - before;
+  w.keepRecords = true;
+  std::cout.rdbuf(console);
+  EXPECT_FALSE(byIds);
+  EXPECT_FALSE(byPath);
+  EXPECT_EQ(made, 0u);
+}
+
 class LargeFrames : public sim::RunningDevice {};
 
 // Frames beyond a staging buffer still carry the report ID, the payload and zeros.

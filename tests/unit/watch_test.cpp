@@ -475,10 +475,15 @@ TEST_F(Presence, ARemovalOfItsPathEndsPresenceForGoodWithoutIO) {
   ZHID::ZUSBDevice first, second;
   ASSERT_TRUE(first.initDevice(0x7A01, 0x0001, 1, 0xFF00, 0));
   ASSERT_TRUE(second.initDevice(0x7A01, 0x0002, 2, 0xFF00, 0));
-  EXPECT_EQ(sim::notificationSourcesOpen(), 1);  // one listener for every device object
+  EXPECT_EQ(sim::notificationSourcesOpened(), 0);  // a start costs presence nothing
   const std::size_t opens = w.opens.size(), transfers = w.transfers.size();
+  const int sets = w.setsMade;
   EXPECT_TRUE(first.isPresent());
   EXPECT_TRUE(second.isPresent());
+  EXPECT_EQ(sim::notificationSourcesOpen(), 1);  // one listener for every device object
+  EXPECT_EQ(w.setsMade, sets + 2);               // one check of each first query
+  EXPECT_TRUE(first.isPresent());
+  EXPECT_EQ(w.setsMade, sets + 2);  // later ones read the notifications
 
   sim::leave(upper(pathA));
   EXPECT_TRUE(eventually([&] { return !first.isPresent(); }));
@@ -490,15 +495,71 @@ TEST_F(Presence, ARemovalOfItsPathEndsPresenceForGoodWithoutIO) {
   EXPECT_TRUE(first.isWork());
   EXPECT_EQ(w.opens.size(), opens);
   EXPECT_EQ(w.transfers.size(), transfers);
+  EXPECT_EQ(w.setsMade, sets + 2);
 
-  // A fresh start follows the device anew; a stopped object is not present.
+  // A fresh start follows the device anew; one while the listener runs needs no check.
+  // A stopped object is not present.
   first.stopDevice();
   EXPECT_FALSE(first.isPresent());
   ASSERT_TRUE(first.startDevice());
   EXPECT_TRUE(first.isPresent());
+  EXPECT_EQ(w.setsMade, sets + 2);
+  sim::leave(pathA);
+  EXPECT_TRUE(eventually([&] { return !first.isPresent(); }));
   first.stopDevice();
   second.stopDevice();
   EXPECT_EQ(sim::notificationSourcesOpen(), 0);  // the listener ends with the last object
+  lines();
+}
+
+// The first query of an object started before the listener ran asks the setup service
+// whether its path is still listed; one that cannot tell counts as present and asks again.
+TEST_F(Presence, TheFirstQueryAsksTheSetupServiceOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(sim::World&)> change;  // after the start, before the first query
+    bool first;                               // the first query's answer
+    bool asksAgain;                           // whether the second query checks again
+  };
+  auto gone = [](sim::World& w) { w.devices.erase(w.devices.begin()); };
+  const Case cases[] = {
+      {"still listed", [](sim::World&) {}, true, false},
+      {"listed in upper case", [](sim::World& w) { w.devices[0].path = upper(pathA); }, true, false},
+      {"removed before the first query", gone, false, false},
+      {"no set of interfaces", [](sim::World& w) { w.failDeviceSet = true; }, true, true},
+      {"gone, another path unreadable",
+       [gone](sim::World& w) {
+         gone(w);
+         w.devices[0].failDetailFetch = true;
+       },
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::reset();
+    w.devices = {a(), b()};
+    ZHID::ZUSBDevice device;
+    ASSERT_TRUE(device.initDevice(0x7A01, 0x0001, 1, 0xFF00, 0));
+    sim::leave(pathA);  // no listener yet: nobody hears it
+    c.change(w);
+    const int sets = w.setsMade;
+    EXPECT_EQ(device.isPresent(), c.first);
+    EXPECT_EQ(w.setsMade, sets + (w.failDeviceSet ? 0 : 1));
+    EXPECT_EQ(sim::notificationSourcesOpen(), 1);
+    w.failDeviceSet = false;
+    const int later = w.setsMade;
+    EXPECT_EQ(device.isPresent(), c.first);
+    EXPECT_EQ(w.setsMade, later + (c.asksAgain ? 1 : 0));
+    if (!c.first) {
+      std::uint8_t report[8] = {};
+      EXPECT_FALSE(device.readFeature(report));  // the removed device's transfer fails
+      w.devices.insert(w.devices.begin(), a());
+      EXPECT_FALSE(device.isPresent());  // back, but not this object's handles
+    }
+    device.stopDevice();
+    EXPECT_EQ(sim::notificationSourcesOpen(), 0);
+    EXPECT_EQ(w.setsOpen, 0);
+  }
   lines();
 }
 
@@ -522,14 +583,24 @@ TEST_F(Presence, FlatQueryAndObjectsThatNeverRan) {
   lines();
 }
 
-TEST_F(Presence, WithoutNotificationsARunningObjectCountsAsPresent) {
+// Without notifications every query asks the setup service.
+TEST_F(Presence, WithoutNotificationsEachQueryAsksTheSetupService) {
   sim::failNotifications();
   w.devices = {a()};
   ZHID::ZUSBDevice device;
   ASSERT_TRUE(device.initDevice(0x7A01, 0x0001, 1, 0xFF00, 0));
+  const int sets = w.setsMade;
   EXPECT_TRUE(device.isPresent());
+  EXPECT_TRUE(device.isPresent());
+  EXPECT_EQ(w.setsMade, sets + 2);
+  w.devices[0].path = pathB;
+  EXPECT_FALSE(device.isPresent());
+  w.devices[0].path = pathA;
+  EXPECT_FALSE(device.isPresent());
+  EXPECT_EQ(w.setsMade, sets + 3);
   device.stopDevice();
   EXPECT_FALSE(device.isPresent());
+  EXPECT_EQ(sim::notificationSourcesOpened(), 0);
   lines();
 }
 

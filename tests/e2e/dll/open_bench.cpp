@@ -1,6 +1,8 @@
 // Figures, not a timed test: what opening a device object by its path costs under Wine
 // with the standard device set, by initDevice3 (a walk up to the path) and by openPath
-// (one query of that interface). Fails only when an open fails.
+// (one query of that interface), and what a host that asks for presence once per open
+// pays on top (the listener's start and one check with the setup service). Fails only
+// when an open fails.
 #include <zhid/zhid.hpp>
 
 #include "console.hpp"
@@ -44,7 +46,9 @@ int main() {
     const double direct = perOpen([&](ZHID::ZUSBDevice& d) { return d.openPath(path); });
     std::printf("%-9s (index %zu of %zu interfaces): initDevice3 %7.2f ms, openPath %7.2f ms per open\n",
                 tag, index, interfaces, walked, direct);
-    if (walked < 0 || direct < 0) status = 1;
+    const double asked = perOpen([&](ZHID::ZUSBDevice& d) { return d.openPath(path) && d.isPresent(); });
+    std::printf("%-9s openPath and a first isPresent %7.2f ms per open\n", tag, asked);
+    if (walked < 0 || direct < 0 || asked < 0) status = 1;
   }
   return status;
 }

@@ -1,6 +1,7 @@
 // The hotplug watch and the presence query of the real DLL over virtual devices that the
 // tests install and remove in the running prefix: arrivals with the right identifiers,
-// removals, filters, presence turning false, unwatching with arrivals still coming.
+// removals, filters, presence turning false (also when first asked after the removal),
+// unwatching with arrivals still coming.
 // Every wait is bounded, so a missed notification fails the program within seconds.
 #include <zhid/zhid.h>
 #include <zhid/zhid.hpp>
@@ -264,6 +265,40 @@ TEST_F(Watch, FlatWatchPresentFirstRecordsAndPresenceOfAFlatDevice) {
   }
   EXPECT_TRUE(unwatchDevices(watch));
   EXPECT_EQ(seen.recorder.size(), n + 2);
+}
+
+// Opened while nothing follows presence (no query yet, no watch), removed, then asked
+// for the first time: the setup service no longer lists the interface.
+TEST_F(Watch, PresenceFirstAskedAfterTheRemovalIsFalseOnBothInterfaces) {
+  install("watched");
+  install("excluded");
+  ZHID::ZUSBDevice device;
+  ZHidDevice* flat;
+  {
+    e2e::Capture console;
+    ASSERT_TRUE(device.initDevice(e2e::vendor, watchedPid, 1, e2e::vendorPage, 0));
+    flat = initDevice(e2e::vendor, excludedPid, 1, e2e::vendorPage);
+    console.lines();
+  }
+  ASSERT_NE(flat, nullptr);
+  remove("watched");
+  remove("excluded");
+  {
+    e2e::Capture quiet;
+    EXPECT_FALSE(device.isPresent());
+    EXPECT_FALSE(isDevicePresent(flat));
+    EXPECT_FALSE(device.isPresent());  // and stays so
+    EXPECT_EQ(quiet.lines(), Lines{});
+  }
+  EXPECT_TRUE(device.isWork());
+  const std::uint8_t payload[4] = {1, 2, 3, 4};
+  bool sent = true;
+  e2e::bounded("sendFeature after the removal", [&] { sent = device.sendFeature(payload, 4); });
+  EXPECT_FALSE(sent);
+  e2e::Capture console;
+  destroyDevice(flat);
+  device.stopDevice();
+  console.lines();
 }
 
 TEST_F(Watch, NoCallAfterUnwatchingWithArrivalsStillComing) {
