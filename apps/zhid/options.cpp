@@ -20,13 +20,13 @@ enum Accepts : unsigned {
   present = 1u << 6,   // --present
 };
 
-struct CommandSpec {
+struct CommandShape {
   const char* name;
   Command command;
   unsigned accepts;
 };
 
-const CommandSpec commands[] = {
+const CommandShape commands[] = {
     {"list", Command::list, selects | detailed | json},
     {"feature get", Command::featureGet, selects | formats},
     {"feature set", Command::featureSet, selects},
@@ -96,7 +96,7 @@ Scan scan(const std::vector<std::string>& arguments) {
   return result;
 }
 
-const CommandSpec& findCommand(const std::vector<std::string>& words) {
+const CommandShape& findCommand(const std::vector<std::string>& words) {
   if (words.empty()) throw usageError("no command given (zhid --help lists them)");
   std::string name = words[0];
   if (name == "feature") {
@@ -105,8 +105,8 @@ const CommandSpec& findCommand(const std::vector<std::string>& words) {
       throw usageError("feature needs 'get' or 'set', not '" + words[1] + "'");
     name += " " + words[1];
   }
-  for (const CommandSpec& spec : commands)
-    if (name == spec.name) return spec;
+  for (const CommandShape& shape : commands)
+    if (name == shape.name) return shape;
   throw usageError("unknown command '" + name + "' (zhid --help lists them)");
 }
 
@@ -134,34 +134,34 @@ Format parseFormat(const std::string& text) {
   throw usageError("--format: '" + text + "' is not one of hex, dec, raw");
 }
 
-void checkOptionsFit(const Scan& found, const CommandSpec& spec) {
+void checkOptionsFit(const Scan& found, const CommandShape& shape) {
   for (const auto& entry : found.given) {
     const OptionSpec* option = findOption(entry.first);
-    if (option->group != 0 && (spec.accepts & option->group) == 0)
-      throw usageError(entry.first + " is not an option of " + spec.name);
+    if (option->group != 0 && (shape.accepts & option->group) == 0)
+      throw usageError(entry.first + " is not an option of " + shape.name);
   }
 }
 
 // Operands after the command's own words: the report ID where the command takes one,
 // then the bytes where it takes them.
-void parseOperands(const std::vector<std::string>& operands, const CommandSpec& spec, Request& request) {
-  const bool takesId = spec.command != Command::write && spec.command != Command::list &&
-                       spec.command != Command::read && spec.command != Command::watch;
-  const bool takesBytes = spec.command == Command::featureSet || spec.command == Command::output ||
-                          spec.command == Command::write;
+void parseOperands(const std::vector<std::string>& operands, const CommandShape& shape, Request& request) {
+  const bool takesId = shape.command != Command::write && shape.command != Command::list &&
+                       shape.command != Command::read && shape.command != Command::watch;
+  const bool takesBytes = shape.command == Command::featureSet || shape.command == Command::output ||
+                          shape.command == Command::write;
   std::size_t next = 0;
   if (takesId) {
-    if (operands.empty()) throw usageError(std::string(spec.name) + " needs a report ID");
+    if (operands.empty()) throw usageError(std::string(shape.name) + " needs a report ID");
     request.reportId = static_cast<std::uint8_t>(parseNumber(operands[0], 0, 255, "report ID"));
     next = 1;
   }
   const std::vector<std::string> rest(operands.begin() + static_cast<std::ptrdiff_t>(next), operands.end());
   if (takesBytes) {
     request.bytes = parseByteList(rest);
-    if (spec.command == Command::write && request.bytes.empty())
+    if (shape.command == Command::write && request.bytes.empty())
       throw usageError("write needs the report's bytes, the report ID first");
   } else if (!rest.empty()) {
-    throw usageError(std::string(spec.name) + " takes no further argument, not '" + rest[0] + "'");
+    throw usageError(std::string(shape.name) + " takes no further argument, not '" + rest[0] + "'");
   }
 }
 
@@ -201,20 +201,20 @@ Request parseCommandLine(const std::vector<std::string>& arguments) {
     if (found.words.size() > 1) request.helpTopic = found.words[1];
     return request;
   }
-  const CommandSpec& spec = findCommand(found.words);
-  request.command = spec.command;
-  checkOptionsFit(found, spec);
-  const std::size_t wordsOfName = spec.command == Command::featureGet || spec.command == Command::featureSet ? 2 : 1;
-  parseOperands({found.words.begin() + static_cast<std::ptrdiff_t>(wordsOfName), found.words.end()}, spec, request);
+  const CommandShape& shape = findCommand(found.words);
+  request.command = shape.command;
+  checkOptionsFit(found, shape);
+  const std::size_t wordsOfName = shape.command == Command::featureGet || shape.command == Command::featureSet ? 2 : 1;
+  parseOperands({found.words.begin() + static_cast<std::ptrdiff_t>(wordsOfName), found.words.end()}, shape, request);
   request.select = parseSelector(found);
-  if (spec.command != Command::list && spec.command != Command::watch && request.select.empty())
-    throw usageError(std::string(spec.name) + " needs a device: --vid/--pid[/--usage-page/--usage] or --path");
+  if (shape.command != Command::list && shape.command != Command::watch && request.select.empty())
+    throw usageError(std::string(shape.name) + " needs a device: --vid/--pid[/--usage-page/--usage] or --path");
   request.detail = found.has("--detail");
   request.json = found.has("--json");
   if (request.detail && request.json) throw usageError("--detail and --json exclude each other");
   if (found.has("--format")) request.format = parseFormat(found.given.at("--format"));
   parseReading(found, request);
-  if (spec.command == Command::watch && found.has("--count")) request.events = request.count;
+  if (shape.command == Command::watch && found.has("--count")) request.events = request.count;
   request.present = found.has("--present");
   return request;
 }
