@@ -5,27 +5,13 @@
 #include <zhid/device.hpp>
 #include <zhid/zhid.h>
 
+#include "heap_hooks.hpp"
 #include "sim_platform.hpp"
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
-#include <new>
 #include <vector>
-
-namespace {
-std::size_t allocations = 0;
-}
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -42,12 +28,12 @@ template <typename Call>
 void measure(const char* name, int iterations, Call call) {
   // Reads are scripted ahead: each read call takes one (packages take several).
   simDevice().reads.assign(static_cast<std::size_t>(iterations) * 4, sim::Read{std::vector<std::uint8_t>(65, 2)});
-  const std::size_t before = allocations;
+  const std::size_t before = heap::allocations();
   const auto start = std::chrono::steady_clock::now();
   bool ok = true;
   for (int i = 0; i < iterations; ++i) ok = call() && ok;
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  const std::size_t made = allocations - before;
+  const std::size_t made = heap::allocations() - before;
   const double ns = std::chrono::duration<double, std::nano>(elapsed).count() / iterations;
   std::printf("%-40s %9.1f ns/call %7.2f allocations/call%s\n", name, ns,
               static_cast<double>(made) / iterations, ok ? "" : "  (calls failed)");

@@ -1,11 +1,11 @@
 // Allocation failures inside the library: every flat function and class member that
 // allocates reports a failed allocation as its ordinary failure result, with its console
 // line where it has one, and lets no exception out. This program's operator new fails
-// once on request (failing_new.hpp).
+// once on request (heap_hooks.hpp).
 #include <zhid/zhid.h>
 #include <zhid/zhid.hpp>
 
-#include "failing_new.hpp"
+#include "heap_hooks.hpp"
 #include "running_device.hpp"
 #include "sim_test.hpp"
 
@@ -26,7 +26,7 @@ const std::string longPath = "\\\\?\\hid#" + std::string(20000, 'x');
 class Allocation : public sim::SimTest {
  protected:
   void TearDown() override {
-    failNextAllocation(std::numeric_limits<std::size_t>::max());
+    heap::failNext(std::numeric_limits<std::size_t>::max());
     SimTest::TearDown();
   }
 };
@@ -34,10 +34,10 @@ class Allocation : public sim::SimTest {
 TEST_F(Allocation, CreatingADeviceObjectThatCannotBeAllocatedReturnsNull) {
   w.devices = {sim::device("\\\\?\\hid#a", 0x1234, 1)};
   ZHidDevice* created = nullptr;
-  failNextAllocation(sizeof(ZUSBDevice));
+  heap::failNext(sizeof(ZUSBDevice));
   EXPECT_NO_THROW(created = initDevice(0x1234, 1, 1, 0xFF00));
   EXPECT_EQ(created, nullptr);
-  failNextAllocation(sizeof(ZUSBDevice));
+  heap::failNext(sizeof(ZUSBDevice));
   EXPECT_NO_THROW(created = initDevice3("\\\\?\\hid#a"));
   EXPECT_EQ(created, nullptr);
   EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_NO_MEMORY);
@@ -48,7 +48,7 @@ TEST_F(Allocation, CreatingADeviceObjectThatCannotBeAllocatedReturnsNull) {
 TEST_F(Allocation, AFindWhoseWalkRunsOutOfMemoryFailsWithTheWalksLine) {
   w.devices = {sim::device(longPath, 0x1234, 1)};
   ZHidDevice* created = nullptr;
-  failNextAllocation(longPath.size());
+  heap::failNext(longPath.size());
   EXPECT_NO_THROW(created = initDevice2(0x1234, 1, 1, 0xFF00, 0));
   EXPECT_EQ(created, nullptr);
   EXPECT_EQ(lines(), (Lines{"+USBDevice", "memory low!", "~USBDevice"}));
@@ -56,7 +56,7 @@ TEST_F(Allocation, AFindWhoseWalkRunsOutOfMemoryFailsWithTheWalksLine) {
 
   ZUSBDevice device;
   lines();
-  failNextAllocation(longPath.size());
+  heap::failNext(longPath.size());
   EXPECT_FALSE(device.initDevice(0x1234, 1, 1, 0xFF00, 0));
   EXPECT_EQ(lines(), Lines{"memory low!"});
   EXPECT_EQ(ZHIDTools::lastErrorCode(), ZHID_ERROR_NO_MEMORY);
@@ -66,7 +66,7 @@ TEST_F(Allocation, AFindWhoseWalkRunsOutOfMemoryFailsWithTheWalksLine) {
 TEST_F(Allocation, TheClassWalkEndsQuietlyForTheHost) {
   w.devices = {sim::device(longPath, 0x1234, 1), sim::device("\\\\?\\hid#b", 0x1234, 2)};
   int calls = 0;
-  failNextAllocation(longPath.size());
+  heap::failNext(longPath.size());
   EXPECT_NO_THROW(ZHIDTools::enumSystemHid([&calls](ZHidDetail, bool&) { ++calls; }));
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(lines(), Lines{"memory low!"});
@@ -89,7 +89,7 @@ TEST_F(Allocation, AListingWhoseRecordsCannotGrowReturnsFalseAndTouchesNothing) 
   ZHidInfo* list = records;
   std::uint16_t count = 0xBEEF;
   bool ok = true;
-  failNextAllocation(32 * sizeof(ZHidInfo));
+  heap::failNext(32 * sizeof(ZHidInfo));
   EXPECT_NO_THROW(ok = getSystemHid(&list, 2, &count));
   EXPECT_FALSE(ok);
   EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_NO_MEMORY);
@@ -106,9 +106,9 @@ TEST_F(Allocation, AWatchWhoseStartCannotAllocateFailsOrWorks) {
   for (std::size_t size = 1; size <= 1024; size *= 2) {
     SCOPED_TRACE(size);
     ZHidWatch* watch = nullptr;
-    failNextAllocation(size);
+    heap::failNext(size);
     EXPECT_NO_THROW(watch = watchDevices(nullptr, ZHID_WATCH_PRESENT_FIRST, ignore, nullptr));
-    failNextAllocation(std::numeric_limits<std::size_t>::max());
+    heap::failNext(std::numeric_limits<std::size_t>::max());
     if (size == 1) {
       EXPECT_EQ(watch, nullptr);
     }
@@ -128,9 +128,9 @@ TEST_F(Allocation, APresenceQueryThatCannotAllocateNeverReportsARemoval) {
     SCOPED_TRACE(size);
     ZUSBDevice device;
     ASSERT_TRUE(device.initDevice(0x1234, 1, 1, 0xFF00, 0));
-    failNextAllocation(size);
+    heap::failNext(size);
     EXPECT_NO_THROW(device.isPresent());
-    failNextAllocation(std::numeric_limits<std::size_t>::max());
+    heap::failNext(std::numeric_limits<std::size_t>::max());
     EXPECT_TRUE(device.isPresent());
     device.stopDevice();
     EXPECT_EQ(sim::notificationSourcesOpen(), 0);
@@ -144,7 +144,7 @@ TEST_F(Allocation, ALineThatCannotGrowIsCutAndTheRestOfTheBlockFollows) {
   ZUSBDevice device;
   ASSERT_TRUE(device.setDeviceDetail(detail));
   lines();
-  failNextAllocation(longPath.size());
+  heap::failNext(longPath.size());
   EXPECT_NO_THROW(device.printDetail());
   const Lines block = lines();
   ASSERT_EQ(block.size(), 20u);
@@ -155,7 +155,7 @@ TEST_F(Allocation, ALineThatCannotGrowIsCutAndTheRestOfTheBlockFollows) {
 class AllocationOfFrames : public sim::RunningDevice {
  protected:
   void TearDown() override {
-    failNextAllocation(std::numeric_limits<std::size_t>::max());
+    heap::failNext(std::numeric_limits<std::size_t>::max());
     RunningDevice::TearDown();
   }
 };
@@ -165,15 +165,15 @@ TEST_F(AllocationOfFrames, ReportIdFramesThatCannotBeAllocatedFailWithoutATransf
   std::vector<std::uint8_t> data(length, 0x11);
   std::uint32_t count = 0xDEADBEEF;
   bool ok = true;
-  failNextAllocation(length);
+  heap::failNext(length);
   EXPECT_NO_THROW(ok = device->writeDataByReportId(data.data(), length, count));
   EXPECT_FALSE(ok);
-  failNextAllocation(length);
+  heap::failNext(length);
   EXPECT_NO_THROW(ok = device->readDataByReportId(data.data(), length, count));
   EXPECT_FALSE(ok);
   EXPECT_EQ(ZHIDTools::lastErrorCode(), ZHID_ERROR_NO_MEMORY);
   ZHID::ZReadResult timed = ZHID::ZReadResult::data;
-  failNextAllocation(length);
+  heap::failNext(length);
   EXPECT_NO_THROW(timed = device->readDataByReportIdTimeout(data.data(), length, count, 10));
   EXPECT_EQ(timed, ZHID::ZReadResult::failed);
   EXPECT_EQ(ZHIDTools::lastErrorCode(), ZHID_ERROR_NO_MEMORY);

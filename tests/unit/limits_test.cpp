@@ -3,7 +3,7 @@
 #include <zhid/zhid.h>
 
 #include "running_device.hpp"
-#include "sim_alloc.hpp"
+#include "heap_hooks.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +19,7 @@ constexpr std::uint32_t untouched = 0xDEADBEEF;
 class Limits : public sim::RunningDevice {};
 
 TEST_F(Limits, PackageFramesLongerThanTheStagingAreaAreRefusedBeforeAnyAllocation) {
-  const sim::AllocationCeiling ceiling(64 * 1024);
+  const heap::Ceiling ceiling(64 * 1024);
   const Bytes data(16, 0x44);
   for (std::uint32_t packetSize : {2048u, 4096u, 0x10000000u, 0x40000000u, 0x80000000u,
                                    0xFFFFFFFEu}) {
@@ -46,7 +46,7 @@ TEST_F(Limits, FramesTheHeapCannotGiveAreAFalseResultNotAnException) {
   const Bytes data(16, 0x44);
   Bytes in(16, 0xEE);
   std::uint32_t count = untouched;
-  const sim::AllocationCeiling ceiling(1024 * 1024);
+  const heap::Ceiling ceiling(1024 * 1024);
   // A 32-bit process cannot hold these frames; here the ceiling stands in for that.
   EXPECT_FALSE(device->writeDataByReportId(data.data(), 0x7FFFFFFF, count));
   EXPECT_FALSE(device->readDataByReportId(in.data(), 0x80000000u, count));
@@ -57,7 +57,7 @@ TEST_F(Limits, FramesTheHeapCannotGiveAreAFalseResultNotAnException) {
 }
 
 TEST_F(Limits, AFindThatRunsOutOfMemoryIsAFalseResult) {
-  const sim::AllocationCeiling ceiling(0);
+  const heap::Ceiling ceiling(0);
   ZHID::ZUSBDevice other;
   EXPECT_FALSE(other.initDevice(0x1234, 0x0001, 1, 0xFF00, 0));
   EXPECT_FALSE(other.initDevice3("\\\\?\\hid#running"));

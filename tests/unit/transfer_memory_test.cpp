@@ -2,36 +2,10 @@
 // per call, class or flat, except for frames larger than a staging buffer.
 #include <zhid/zhid.h>
 
+#include "heap_hooks.hpp"
 #include "running_device.hpp"
 
-#include <cstdlib>
 #include <functional>
-#include <new>
-
-namespace {
-std::size_t allocations = 0;
-}
-
-// The replacements pair malloc with free; GCC cannot see that new is replaced too.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-// The nothrow form too, so no block from another allocator reaches the free() above
-// (the sanitizers' runtime does not forward it to a replaced operator new).
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return ::operator new(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -56,9 +30,9 @@ class TransferMemory : public sim::RunningDevice, public ::testing::WithParamInt
     Discard discard;
     std::streambuf* console = std::cout.rdbuf(&discard);
     w.keepRecords = false;
-    const std::size_t before = allocations;
+    const std::size_t before = heap::allocations();
     const bool ok = call();
-    const std::size_t made = allocations - before;
+    const std::size_t made = heap::allocations() - before;
     w.keepRecords = true;
     std::cout.rdbuf(console);
     EXPECT_TRUE(ok);
@@ -147,10 +121,10 @@ TEST_F(RefusedFind, AllocatesNothing) {
   Discard discard;
   std::streambuf* console = std::cout.rdbuf(&discard);
   w.keepRecords = false;
-  const std::size_t before = allocations;
+  const std::size_t before = heap::allocations();
   const bool byIds = device->initDevice(1, 1, 1, 0xFF00, 0);
   const bool byPath = device->initDevice3(path);
-  const std::size_t made = allocations - before;
+  const std::size_t made = heap::allocations() - before;
   w.keepRecords = true;
   std::cout.rdbuf(console);
   EXPECT_FALSE(byIds);
