@@ -7,6 +7,7 @@
 #include "errors/last_error.hpp"
 #include "platform/platform.hpp"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,12 @@ namespace {
 ZUSBDevice* object(ZHidDevice* device) { return reinterpret_cast<ZUSBDevice*>(device); }
 
 bool nullDevice() { return zhid::refuse(ZHID_ERROR_NULL_POINTER); }
+
+// A null path is refused before any device object or handle exists.
+std::nullptr_t nullPath() {
+  zhid::setLastError(ZHID_ERROR_NULL_POINTER);
+  return nullptr;
+}
 
 // Keeps the device object only when its find-and-start succeeded.
 template <typename Start>
@@ -61,10 +68,7 @@ ZHidDevice* ZHID_CALL initDevice2(uint16_t vendorID, uint16_t productID, uint16_
 }
 
 ZHidDevice* ZHID_CALL initDevice3(const char* path) {
-  if (path == nullptr) {
-    zhid::setLastError(ZHID_ERROR_NULL_POINTER);
-    return nullptr;
-  }
+  if (path == nullptr) return nullPath();
   return zhid::contained<ZHidDevice*>(nullptr, [&] {
     return create([&](ZUSBDevice& device) { return device.initDevice3(std::string(path)); });
   });
@@ -126,10 +130,7 @@ bool ZHID_CALL readInputReport(ZHidDevice* device, uint8_t reportID, uint8_t* de
 }
 
 ZHidRawHandle ZHID_CALL initDevice4(const char* path) {
-  if (path == nullptr) {
-    zhid::setLastError(ZHID_ERROR_NULL_POINTER);
-    return nullptr;
-  }
+  if (path == nullptr) return nullPath();
   return zhid::contained<ZHidRawHandle>(nullptr, [&]() -> ZHidRawHandle {
     pf::Handle handle = pf::open(path, pf::accessRaw, pf::flagsOverlapped);
     if (handle == pf::invalidHandle()) {
@@ -157,10 +158,7 @@ bool ZHID_CALL readFeature1(ZHidRawHandle handle, uint8_t* report, uint32_t leng
 }
 
 ZHidDevice* ZHID_CALL openDevice(const char* path) {
-  if (path == nullptr) {
-    zhid::setLastError(ZHID_ERROR_NULL_POINTER);
-    return nullptr;
-  }
+  if (path == nullptr) return nullPath();
   return zhid::contained<ZHidDevice*>(nullptr, [&] {
     return create([&](ZUSBDevice& device) { return device.openPath(std::string(path)); });
   });
