@@ -21,7 +21,7 @@ inline std::ostream& console() { return std::cout; }
 // that cannot get memory is written as far as it got.
 class Line {
  public:
-  Line() = default;
+  Line() {}  // user-provided: Line() must not zero the inline room
   Line(const Line&) = delete;
   Line& operator=(const Line&) = delete;
 
@@ -30,7 +30,7 @@ class Line {
   Line& operator<<(std::uint16_t value) { return number(value); }
   Line& operator<<(std::uint32_t value) { return number(value); }
 
-  // Appends the line end and writes the line.
+  // Writes the line, and its line end where it goes to standard output.
   void end();
 
  private:
@@ -39,11 +39,11 @@ class Line {
   static constexpr std::size_t inlineSize = 512;
   char inline_[inlineSize];
   std::size_t size_ = 0;
-  std::string spill_;  // used once a line outgrows the inline room, 2 bytes to spare
+  std::string spill_;  // used once a line outgrows the inline room
   bool cut_ = false;   // memory ran out: the rest of the line is dropped
 };
 
-inline void printLine(std::string_view text) { Line().operator<<(text).end(); }
+void printLine(std::string_view text);
 
 // Where lines go: null sink means standard output.
 void setSink(ZHidConsoleSink sink, void* context);

@@ -324,6 +324,11 @@ int main(int argc, char** argv) {
   ops[3].lines = {"sendFeatureToHandle:\r\n", "readFeatureFromHandle:\r\n"};
   ops[4].lines = {"sendOutputReportToHandle:\r\n", "readInputReportToHandle:\r\n"};
   ops[5].lines = {"writeDataToHandle:\r\n", "readDataFromHandle:\r\n"};
+  // ZHID_BENCH_ONLY=TEXT keeps the operations whose name holds TEXT (a quicker look at one).
+  if (const char* only = std::getenv("ZHID_BENCH_ONLY"))
+    ops.erase(std::remove_if(ops.begin(), ops.end(),
+                             [&](const Op& op) { return op.name.find(only) == std::string::npos; }),
+              ops.end());
   for (int r = 0; r < rounds; ++r) {
     for (Op& op : ops) {
       auto bareLines = [&] {

@@ -1,17 +1,12 @@
 #include "errors/last_error.hpp"
 
 #include "platform/platform.hpp"
+#include "platform/threads.hpp"
 
 namespace zhid {
 
-namespace {
-
-thread_local std::uint32_t threadLastError = 0;
-
-}  // namespace
-
-void setLastError(std::uint32_t code) { threadLastError = code; }
-std::uint32_t lastErrorCode() { return threadLastError; }
+void setLastError(std::uint32_t code) { platform::setThreadWord(code); }
+std::uint32_t lastErrorCode() { return platform::threadWord(); }
 
 std::string libraryErrorText(std::uint32_t code) {
   switch (code) {

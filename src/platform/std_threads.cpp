@@ -64,4 +64,11 @@ void Thread::detach() {
 
 bool Thread::isCurrent() const { return impl_->thread.get_id() == std::this_thread::get_id(); }
 
+namespace {
+thread_local std::uint32_t word = 0;
+}  // namespace
+
+std::uint32_t threadWord() { return word; }
+void setThreadWord(std::uint32_t value) { word = value; }
+
 }  // namespace zhid::platform

@@ -66,4 +66,11 @@ class Thread {
   std::unique_ptr<Impl> impl_;
 };
 
+// One 32-bit value per thread, 0 on a thread that never set it: the calling thread's
+// last error. Neither call fails, blocks or changes the platform's own last error.
+// On Windows a TLS slot of the platform's (mingw's thread_local goes through an emulation
+// that costs a lookup per access); elsewhere thread_local.
+std::uint32_t threadWord();
+void setThreadWord(std::uint32_t value);
+
 }  // namespace zhid::platform

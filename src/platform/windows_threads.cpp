@@ -3,6 +3,8 @@
 #include "platform/threads.hpp"
 
 #include <windows.h>
+
+#include <atomic>
 #include <process.h>
 
 namespace zhid::platform {
@@ -76,5 +78,69 @@ void Thread::detach() {
 }
 
 bool Thread::isCurrent() const { return impl_->handle != nullptr && GetCurrentThreadId() == impl_->id; }
+
+namespace {
+
+// The slot is taken on first use (of two threads racing, one gives its slot back) and
+// given back when the library is unloaded; constant-initialised, so usable from any
+// static initialiser. With no slot left in the process, thread_local stands in.
+class WordSlot {
+ public:
+  constexpr WordSlot() = default;
+  ~WordSlot() {
+    const DWORD index = index_.exchange(TLS_OUT_OF_INDEXES);
+    if (index != unset && index != TLS_OUT_OF_INDEXES) TlsFree(index);
+  }
+  WordSlot(const WordSlot&) = delete;
+  WordSlot& operator=(const WordSlot&) = delete;
+
+  std::uint32_t get() {
+    const DWORD index = this->index();
+    if (index == TLS_OUT_OF_INDEXES) return fallback;
+    const DWORD lastError = GetLastError();  // TlsGetValue clears it
+    const auto value = reinterpret_cast<std::uintptr_t>(TlsGetValue(index));
+    SetLastError(lastError);
+    return static_cast<std::uint32_t>(value);
+  }
+  void set(std::uint32_t value) {
+    const DWORD index = this->index();
+    if (index == TLS_OUT_OF_INDEXES)
+      fallback = value;
+    else
+      TlsSetValue(index, reinterpret_cast<void*>(static_cast<std::uintptr_t>(value)));
+  }
+
+ private:
+  static constexpr DWORD unset = TLS_OUT_OF_INDEXES - 1;
+
+  DWORD index() {
+    const DWORD index = index_.load(std::memory_order_acquire);
+    return index != unset ? index : allocate();
+  }
+  DWORD allocate() {
+    const DWORD lastError = GetLastError();
+    const DWORD mine = TlsAlloc();
+    DWORD seen = unset;
+    if (!index_.compare_exchange_strong(seen, mine, std::memory_order_acq_rel)) {
+      if (mine != TLS_OUT_OF_INDEXES) TlsFree(mine);
+      SetLastError(lastError);
+      return seen;
+    }
+    SetLastError(lastError);
+    return mine;
+  }
+
+  std::atomic<DWORD> index_{unset};
+  static thread_local std::uint32_t fallback;
+};
+
+thread_local std::uint32_t WordSlot::fallback = 0;
+
+WordSlot wordSlot;
+
+}  // namespace
+
+std::uint32_t threadWord() { return wordSlot.get(); }
+void setThreadWord(std::uint32_t value) { wordSlot.set(value); }
 
 }  // namespace zhid::platform

@@ -5,6 +5,7 @@
 
 #include "capture.hpp"
 #include "discovery/discovery.hpp"
+#include "platform/threads.hpp"
 #include "watch/listener.hpp"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,30 @@ TEST(RealPlatform, ListenersStartAndStopFromAnotherThread) {
   CloseHandle(thread);
   EXPECT_EQ(code, 0u);
   EXPECT_EQ(cycle.started, 20);
+}
+
+// The thread's word (the last error's store) is the thread's own, and neither using it
+// nor taking its slot disturbs the platform's last error the host may still read.
+DWORD WINAPI wordOfANewThread(void* seen) {
+  *static_cast<std::uint32_t*>(seen) = zhid::platform::threadWord();
+  zhid::platform::setThreadWord(99);
+  return 0;
+}
+
+TEST(RealPlatform, ThreadWordsArePerThreadAndLeaveTheLastErrorAlone) {
+  SetLastError(1234);
+  zhid::platform::setThreadWord(7);
+  EXPECT_EQ(zhid::platform::threadWord(), 7u);
+  EXPECT_EQ(GetLastError(), 1234u);
+  std::uint32_t seen = 1;
+  HANDLE thread = CreateThread(nullptr, 0, wordOfANewThread, &seen, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  EXPECT_EQ(seen, 0u);
+  SetLastError(5678);
+  EXPECT_EQ(zhid::platform::threadWord(), 7u);
+  EXPECT_EQ(GetLastError(), 5678u);
 }
 
 // The tests' capture takes standard output however it is written: through a C++ stream,
