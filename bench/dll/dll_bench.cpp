@@ -23,6 +23,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <io.h>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -239,10 +240,17 @@ int main(int argc, char** argv) {
                               },
                               {}, {}});
 #ifdef ZHID_BENCH_PEER
-  findIds.variants.push_back({"peer hid_open", [=] {
-                                if (hid_device* d = hid_open(vid, pid, nullptr)) hid_close(d);
-                              },
-                              {}, {}});
+  // A peer that cannot open the target here (newer versions of one want configuration
+  // manager calls Wine 8 lacks) would be timed failing: left out, and said so.
+  if (hid_device* d = hid_open(vid, pid, nullptr)) {
+    hid_close(d);
+    findIds.variants.push_back({"peer hid_open", [=] {
+                                  if (hid_device* d = hid_open(vid, pid, nullptr)) hid_close(d);
+                                },
+                                {}, {}});
+  } else {
+    std::fprintf(stderr, "dll_bench: the peer's hid_open fails here (%ls); left out\n", hid_error(nullptr));
+  }
 #endif
   ops.push_back(findIds);
 
@@ -308,6 +316,7 @@ int main(int argc, char** argv) {
   running.initDevice(0x7A01, 0x0001, 1, 0xFF00, 0);
   const std::string text = "initDevice : Device正在运行，请先停止Device!";
   const std::string crlf = text + "\r\n";
+  const std::string lf = text + "\n";
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   // Many lines a round against the noise of a short timing; fewer on a terminal, where
   // the stream's way costs milliseconds a line.
@@ -318,7 +327,10 @@ int main(int argc, char** argv) {
                    WriteFile(out, crlf.data(), static_cast<DWORD>(crlf.size()), &done, nullptr);
                  },
                  {{"library", [] { running.initDevice(0x7A01, 0x0001, 1, 0xFF00, 0); }, {}, {}},
-                  {"stream line (as before)", [=] { std::cout << text << std::endl; }, {}, {}}},
+                  {"stream line (as before)", [=] { std::cout << text << std::endl; }, {}, {}},
+                  // The runtime's own write of the line: what a disk file's line goes
+                  // through (it keeps an append-mode descriptor at the end).
+                  {"runtime _write", [=] { _write(_fileno(stdout), lf.data(), static_cast<unsigned>(lf.size())); }, {}, {}}},
                  {}});
 
   ops[3].lines = {"sendFeatureToHandle:\r\n", "readFeatureFromHandle:\r\n"};
@@ -360,7 +372,7 @@ int main(int argc, char** argv) {
   auto row = [&](const std::string& op, const std::string& what, const std::vector<double>& micros,
                  const std::vector<double>& bareMicros, const std::vector<double>& ratios) {
     const Spread lib = spread(micros), bare = spread(bareMicros), ratio = spread(ratios);
-    std::fprintf(results, "%s|%s|%d|%s|%s|%.1f|%.1f|%.1f|%.1f|%.1f|%.1f|%.2f|%.2f|%.2f\n", label.c_str(),
+    std::fprintf(results, "%s|%s|%d|%s|%s|%.2f|%.2f|%.2f|%.2f|%.2f|%.2f|%.4g|%.4g|%.4g\n", label.c_str(),
                  setName.c_str(), interfaces, op.c_str(), what.c_str(), lib.median, lib.p25, lib.p75, bare.median,
                  bare.p25, bare.p75, ratio.median, ratio.p25, ratio.p75);
   };

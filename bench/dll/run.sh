@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the DLL benchmark of one build under Wine in a fresh prefix of its own: first the
 # standard device set, then with the extra devices of devices-65.txt; each time with
-# standard output on a file, a pipe, /dev/null and a terminal (script(1)). Prints the
-# table of all runs.
+# standard output on a file, a pipe (read in pauses by drain.py, and read by cat),
+# /dev/null and a terminal (script(1)). Prints the table of all runs.
 #   run.sh ARCH BUILD_DIR [ROUNDS]
 set -euo pipefail
 arch=$1 build=$(cd "$2" && pwd) rounds=${3:-31}
@@ -22,7 +22,8 @@ run=("$bin/vhid" run "$prefix")
 measure() {  # SET VID PID
   local program=("${run[@]}" "$bin/zhid_dll_bench.exe" "$results")
   "${program[@]}" file "$@" "$rounds" </dev/null >"$work/stdout.txt"
-  "${program[@]}" pipe "$@" "$rounds" </dev/null | cat >/dev/null
+  "${program[@]}" pipe "$@" "$rounds" </dev/null | python3 "$here/drain.py"
+  "${program[@]}" pipe-cat "$@" "$rounds" </dev/null | cat >/dev/null
   "${program[@]}" null "$@" "$rounds" </dev/null >/dev/null
   if command -v script >/dev/null; then
     local line
@@ -39,3 +40,5 @@ echo "zhid.dll ($arch): microseconds per operation, median [25th-75th percentile
 echo "ratio: A / B per round, median [quartiles]. stdout: where the DLL's lines went; set (interfaces)."
 printf '%-8s %-13s %-42s %-48s %-28s %-28s %s\n' stdout set operation "A / B" "A (us)" "B (us)" ratio
 awk -F'|' '{ printf "%-8s %-8s(%2d) %-42s %-48s %9.1f [%.1f-%.1f]  %9.1f [%.1f-%.1f]  %.2f [%.2f-%.2f]\n", $1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14 }' "$results"
+python3 "$here/table.py" "$arch" "$results" >"$work/table.md"
+echo "as a Markdown table: $work/table.md"
