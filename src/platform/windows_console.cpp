@@ -126,6 +126,20 @@ std::size_t translate(const char* bytes, std::size_t length, char* out) {
   return n;
 }
 
+// A plain copy a word at a time, inline: the runtime's memcpy is one more piece of code to
+// fetch after each write.
+std::size_t copy(const char* bytes, std::size_t length, char* out) {
+  using Word = std::uintptr_t;
+  std::size_t i = 0;
+  for (; i + sizeof(Word) <= length; i += sizeof(Word)) {
+    Word word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    std::memcpy(out + i, &word, sizeof word);
+  }
+  for (; i < length; ++i) out[i] = bytes[i];
+  return length;
+}
+
 // The line and its end, terminated, into out (room for renderRoom(length)): translated
 // for text mode, else as it is.
 constexpr std::size_t renderRoom(std::size_t length) { return 2 * length + 3; }
@@ -136,8 +150,7 @@ std::size_t render(const char* text, std::size_t length, bool textMode, char* ou
     n = translate(text, length, out);
     out[n++] = '\r';
   } else {
-    std::memcpy(out, text, length);
-    n = length;
+    n = copy(text, length, out);
   }
   out[n++] = '\n';
   out[n] = '\0';
