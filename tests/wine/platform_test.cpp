@@ -5,6 +5,7 @@
 
 #include "capture.hpp"
 #include "discovery/discovery.hpp"
+#include "platform/console.hpp"
 #include "platform/threads.hpp"
 #include "watch/listener.hpp"
 
@@ -17,7 +18,9 @@ extern "C" {
 
 #include <cstring>
 #include <iostream>
+#include <fcntl.h>
 #include <io.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -119,6 +122,41 @@ TEST(RealPlatform, ThreadWordsArePerThreadAndLeaveTheLastErrorAlone) {
   SetLastError(5678);
   EXPECT_EQ(zhid::platform::threadWord(), 7u);
   EXPECT_EQ(GetLastError(), 5678u);
+}
+
+// Console lines reach a file and a pipe byte for byte as the runtime would write them:
+// in text mode every "\n" (inside a line too, at any place in a word) as CR LF, in binary
+// mode as it is, each line with its end; lines longer than the write's own room as well.
+// The descriptor's mode and the platform's last error are left as they were.
+TEST(RealPlatform, ConsoleLinesAreWrittenInTheDescriptorsMode) {
+  std::string longLine, longNoBreak(1023, 'z');
+  for (int i = 0; i < 600; ++i) longLine += i % 37 == 36 ? '\n' : static_cast<char>('a' + i % 26);
+  const std::vector<std::string> lines = {"", "a", "1234567", "12345678", "123456789", "\n", "ab\ncd",
+                                          "1234567\n", "12345678\n", "\n\n", "x\ny\nz",
+                                          "Device正在运行，请先停止Device!", longLine, longNoBreak};
+  auto ended = [&](bool text) {
+    std::string all;
+    for (const std::string& line : lines) {
+      for (const char c : line + "\n") {
+        if (text && c == '\n') all += '\r';
+        all += c;
+      }
+    }
+    return all;
+  };
+  for (const bool pipe : {false, true}) {
+    for (const int mode : {_O_TEXT, _O_BINARY}) {
+      SCOPED_TRACE(std::string(pipe ? "pipe, " : "file, ") + (mode == _O_TEXT ? "text" : "binary"));
+      zhid_test::StdoutCapture out(pipe ? zhid_test::StdoutCapture::Into::pipe : zhid_test::StdoutCapture::Into::file);
+      ASSERT_TRUE(out.capturing());
+      _setmode(1, mode);
+      SetLastError(4321);
+      for (const std::string& line : lines) zhid::platform::writeConsoleLine(line.data(), line.size());
+      EXPECT_EQ(GetLastError(), 4321u);
+      EXPECT_EQ(_setmode(1, mode), mode);
+      EXPECT_EQ(out.bytes(), ended(mode == _O_TEXT));
+    }
+  }
 }
 
 // The tests' capture takes standard output however it is written: through a C++ stream,

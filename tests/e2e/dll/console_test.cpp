@@ -25,52 +25,9 @@ using e2e::Lines;
 
 // Standard output redirected, at the descriptor and in text mode, to a temporary file or
 // a pipe; bytes() ends the redirection and gives everything written, unconverted.
-class Redirected {
+class Redirected : public zhid_test::StdoutCapture {
  public:
-  explicit Redirected(bool pipe) {
-    std::fflush(stdout);
-    saved_ = _dup(1);
-    if (pipe) {
-      int ends[2];
-      EXPECT_EQ(_pipe(ends, 1 << 16, _O_BINARY), 0);
-      read_ = ends[0];
-      _dup2(ends[1], 1);
-      _close(ends[1]);
-    } else {
-      file_ = std::tmpfile();
-      _dup2(_fileno(file_), 1);
-    }
-    _setmode(1, _O_TEXT);
-  }
-  Redirected(const Redirected&) = delete;
-  Redirected& operator=(const Redirected&) = delete;
-  ~Redirected() { restore(); }
-
-  std::string bytes() {
-    restore();
-    std::string all;
-    char chunk[4096];
-    if (file_ != nullptr) {
-      std::rewind(file_);
-      for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file_)) != 0;) all.append(chunk, n);
-    } else {
-      for (int n; (n = _read(read_, chunk, sizeof chunk)) > 0;) all.append(chunk, n);
-    }
-    return all;
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    std::fflush(stdout);
-    _dup2(saved_, 1);  // also closes the pipe's write end, so its reader sees the end
-    _close(saved_);
-    saved_ = -1;
-  }
-
-  int saved_ = -1;
-  std::FILE* file_ = nullptr;
-  int read_ = -1;
+  explicit Redirected(bool pipe) : StdoutCapture(pipe ? Into::pipe : Into::file) { _setmode(1, _O_TEXT); }
 };
 
 // Host lines (printf without a flush, std::cout) between library lines.
