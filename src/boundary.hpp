@@ -30,7 +30,7 @@ Result containedWalk(Result failure, Body&& body) noexcept {
   } catch (...) {
     setLastError(ZHID_ERROR_NO_MEMORY);
     try {
-      printLine("memory low!");
+      printLine("memory low!\n");
     } catch (...) {
     }
     return failure;

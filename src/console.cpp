@@ -52,14 +52,14 @@ void setSink(ZHidConsoleSink sink, void* context) { theSink.set(sink, context); 
 
 Line& Line::operator<<(std::string_view text) {
   if (cut_) return *this;
-  if (spill_.empty() && size_ + text.size() + 1 <= inlineSize) {  // room for a terminator
+  if (spill_.empty() && size_ + text.size() + 2 <= inlineSize) {  // room for "\n" and a terminator
     std::memcpy(inline_ + size_, text.data(), text.size());
     size_ += text.size();
     return *this;
   }
   try {
     const std::size_t kept = spill_.empty() ? size_ : spill_.size();
-    spill_.reserve(kept + text.size());
+    spill_.reserve(kept + text.size() + 2);  // end() then appends without reallocating
     if (spill_.empty()) spill_.assign(inline_, size_);
     spill_.append(text.data(), text.size());
   } catch (...) {
@@ -87,26 +87,33 @@ Line& Line::number(std::uint32_t value) {
 }
 
 void Line::end() {
-  const bool spilled = !spill_.empty();
-  const char* text = spilled ? spill_.c_str() : inline_;
-  const std::size_t length = spilled ? spill_.size() : size_;
-  if (!spilled) inline_[size_] = '\0';
+  char* text = inline_;
+  std::size_t length = size_;
+  if (!spill_.empty()) {
+    spill_.push_back('\n');  // the line end and a terminator, in the room reserved
+    spill_.push_back('\0');
+    text = spill_.data();
+    length = spill_.size() - 2;
+  } else {
+    inline_[size_] = '\n';
+    inline_[size_ + 1] = '\0';
+  }
   void* context = nullptr;
   if (ZHidConsoleSink sink = theSink.get(context)) {
-    sink(text, static_cast<std::uint32_t>(length), context);  // the text without its line end
+    text[length] = '\0';  // the sink gets the text without its line end
+    sink(text, static_cast<std::uint32_t>(length), context);
     return;
   }
-  platform::writeConsoleLine(text, length);
+  platform::writeConsole(text, length + 1);
 }
 
-// A line of one text needs no building where it goes to standard output.
-void printLine(std::string_view text) {
+void printEndedLine(const char* line, std::size_t length) {
   void* context = nullptr;
   if (theSink.get(context) != nullptr) {
-    Line().operator<<(text).end();
+    Line().operator<<(std::string_view(line, length - 1)).end();
     return;
   }
-  platform::writeConsoleLine(text.data(), text.size());
+  platform::writeConsole(line, length);
 }
 
 }  // namespace zhid

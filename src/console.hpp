@@ -30,7 +30,7 @@ class Line {
   Line& operator<<(std::uint16_t value) { return number(value); }
   Line& operator<<(std::uint32_t value) { return number(value); }
 
-  // Writes the line, and its line end where it goes to standard output.
+  // Appends the line end and writes the line.
   void end();
 
  private:
@@ -39,11 +39,18 @@ class Line {
   static constexpr std::size_t inlineSize = 512;
   char inline_[inlineSize];
   std::size_t size_ = 0;
-  std::string spill_;  // used once a line outgrows the inline room
+  std::string spill_;  // used once a line outgrows the inline room, 2 bytes to spare
   bool cut_ = false;   // memory ran out: the rest of the line is dropped
 };
 
-void printLine(std::string_view text);
+// A line of one literal text whose "\n" the literal holds: printLine("Init Device:\n").
+// To standard output it goes without being built or copied.
+void printEndedLine(const char* line, std::size_t length);  // length counts the "\n"
+template <std::size_t N>
+void printLine(const char (&line)[N]) {
+  static_assert(N >= 2, "a line of its own ends in \"\\n\"");
+  printEndedLine(line, N - 1);
+}
 
 // Where lines go: null sink means standard output.
 void setSink(ZHidConsoleSink sink, void* context);

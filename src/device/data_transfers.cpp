@@ -44,14 +44,14 @@ class Frame {
 bool ZUSBDevice::writeData(const std::uint8_t* data, std::uint32_t length, std::uint32_t& written) {
   if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
   const bool ok = pf::write(writeHandle, data, length, written);
-  if (ok) zhid::printLine("writeDataToHandle:");
+  if (ok) zhid::printLine("writeDataToHandle:\n");
   return ok;
 }
 
 bool ZUSBDevice::readData(std::uint8_t* destination, std::uint32_t length, std::uint32_t& read) {
   if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
   const bool ok = pf::read(readHandle, destination, length, read);
-  if (ok) zhid::printLine("readDataFromHandle:");
+  if (ok) zhid::printLine("readDataFromHandle:\n");
   return ok;
 }
 
@@ -84,7 +84,7 @@ bool ZUSBDevice::writeDataByReportId(const std::uint8_t& reportID, const std::ui
     frame.data()[0] = reportID;
     if (length != 0) std::memcpy(frame.data() + 1, data, length);
     const bool ok = pf::write(writeHandle, frame.data(), length + 1, written);
-    if (ok) zhid::printLine("writeDataToHandle:");
+    if (ok) zhid::printLine("writeDataToHandle:\n");
     return ok;
   });
 }
@@ -97,7 +97,7 @@ bool ZUSBDevice::readDataByReportId(const std::uint8_t& reportID, std::uint8_t* 
     Frame frame(recvBuffer, std::size_t{length} + 1);
     frame.data()[0] = reportID;
     if (!pf::read(readHandle, frame.data(), length + 1, read)) return false;
-    zhid::printLine("readDataFromHandle:");
+    zhid::printLine("readDataFromHandle:\n");
     // Bytes the read did not fill arrive as zeros; byte 0 is dropped whatever it holds.
     if (length != 0) std::memcpy(destination, frame.data() + 1, length);
     return true;
@@ -139,7 +139,7 @@ bool ZUSBDevice::writeDataByPackage(const std::uint8_t& reportID, const std::uin
       });
     }
     if (!ok) return false;
-    zhid::printLine("writeDataToHandle:");
+    zhid::printLine("writeDataToHandle:\n");
   }
   return true;
 }
@@ -157,7 +157,7 @@ bool ZUSBDevice::readDataByPackage(const std::uint8_t& /*reportID*/, std::uint8_
     std::memset(slot, 0, frame);  // a short read delivers zeros, not older bytes
     std::uint32_t done = 0;
     if (!pf::read(readHandle, slot, frame, done)) return false;
-    zhid::printLine("readDataFromHandle:");
+    zhid::printLine("readDataFromHandle:\n");
   }
   for (std::uint32_t i = 0; i < count; ++i)
     std::memcpy(destination + std::size_t{i} * packetSize, area + std::size_t{i} * frame + 1,

@@ -20,7 +20,7 @@ bool ZUSBDevice::sendFeature(const std::uint8_t* data, std::uint32_t length) {
   sendBuffer[0] = reportId();
   std::memcpy(sendBuffer.data() + 1, data, length);
   const bool ok = pf::setFeature(writeHandle, sendBuffer.data(), f);
-  if (ok) zhid::printLine("sendFeatureToHandle:");
+  if (ok) zhid::printLine("sendFeatureToHandle:\n");
   return ok;
 }
 
@@ -31,7 +31,7 @@ bool ZUSBDevice::readFeature(std::uint8_t* destination) {
   std::memset(recvBuffer.data(), 0, f);
   recvBuffer[0] = reportId();
   if (!pf::getFeature(readHandle, recvBuffer.data(), f)) return false;
-  zhid::printLine("readFeatureFromHandle:");
+  zhid::printLine("readFeatureFromHandle:\n");
   if (f > 1) std::memcpy(destination, recvBuffer.data() + 1, f - 1);
   return true;
 }
@@ -46,7 +46,7 @@ bool ZUSBDevice::sendOutputReport(const std::uint8_t& reportID, const std::uint8
   sendBuffer[0] = reportID;
   if (length != 0) std::memcpy(sendBuffer.data() + 1, data, length);
   const bool ok = pf::setOutputReport(writeHandle, sendBuffer.data(), o);
-  if (ok) zhid::printLine("sendOutputReportToHandle:");
+  if (ok) zhid::printLine("sendOutputReportToHandle:\n");
   return ok;
 }
 
@@ -58,7 +58,7 @@ bool ZUSBDevice::readInputReport(const std::uint8_t& reportID, std::uint8_t* des
   std::memset(recvBuffer.data(), 0, i);
   recvBuffer[0] = reportID;
   if (!pf::getInputReport(readHandle, recvBuffer.data(), i)) return false;
-  zhid::printLine("readInputReportToHandle:");
+  zhid::printLine("readInputReportToHandle:\n");
   if (i != 0) std::memcpy(destination, recvBuffer.data(), i);
   return true;
 }

@@ -28,7 +28,7 @@ ZReadResult timedRead(pf::Handle handle, std::uint8_t* data, std::uint32_t lengt
                       std::uint32_t& done, std::uint32_t timeoutMs) {
   switch (pf::readTimed(handle, data, length, done, timeoutMs)) {
     case pf::TimedRead::data:
-      zhid::printLine("readDataFromHandle:");
+      zhid::printLine("readDataFromHandle:\n");
       return ZReadResult::data;
     case pf::TimedRead::timedOut:
       zhid::setLastError(ZHID_ERROR_TIMEOUT);

@@ -33,7 +33,7 @@ std::string asciiLower(std::string text) {
 // nothing.
 bool refusesFind(const ZUSBDevice& device) {
   if (!device.isWork()) return false;
-  zhid::printLine("initDevice : Device正在运行，请先停止Device!");
+  zhid::printLine("initDevice : Device正在运行，请先停止Device!\n");
   zhid::refuse(ZHID_ERROR_RUNNING);
   return true;
 }
@@ -47,7 +47,7 @@ bool findAndStartDevice(ZUSBDevice& device, const zhid::AttributeTest& candidate
     return zhid::refuse(zhid::lastErrorCode() == ZHID_ERROR_NO_MEMORY ? ZHID_ERROR_NO_MEMORY
                                                                        : ZHID_ERROR_NOT_FOUND);
   device.setDeviceDetail(std::move(*found));
-  zhid::printLine("Init Device:");
+  zhid::printLine("Init Device:\n");
   device.printDetail();
   return device.startDevice();
 }
@@ -60,11 +60,11 @@ ZUSBDevice::ZUSBDevice()
       sendBuffer{},
       recvBuffer{},
       working(false) {
-  zhid::printLine("+USBDevice");
+  zhid::printLine("+USBDevice\n");
 }
 
 ZUSBDevice::~ZUSBDevice() {
-  zhid::printLine("~USBDevice");
+  zhid::printLine("~USBDevice\n");
   // Also closes a send handle left open by a start whose receive open failed.
   closeHandles();
 }
@@ -89,14 +89,14 @@ bool ZUSBDevice::findAndStart(const std::function<bool(const ZHidDetail&)>& matc
 
 bool ZUSBDevice::adoptAndStart(ZHidDetail found) {
   detail = std::move(found);
-  zhid::printLine("Init Device:");
+  zhid::printLine("Init Device:\n");
   printDetail();
   return startDevice();
 }
 
 bool ZUSBDevice::openPath(const std::string& path) {
   if (working) {
-    zhid::printLine("initDevice : Device正在运行，请先停止Device!");
+    zhid::printLine("initDevice : Device正在运行，请先停止Device!\n");
     return zhid::refuse(ZHID_ERROR_RUNNING);
   }
   // A failing platform step replaces this with its own code; an interface whose
@@ -140,7 +140,7 @@ bool ZUSBDevice::initDevice3(const std::string& path) {
 
 bool ZUSBDevice::setDeviceDetail(ZHidDetail d) {
   if (working) {
-    zhid::printLine("setDeviceDetail : Device正在运行，请先停止Device");
+    zhid::printLine("setDeviceDetail : Device正在运行，请先停止Device\n");
     return zhid::refuse(ZHID_ERROR_RUNNING);
   }
   detail = std::move(d);
@@ -157,15 +157,15 @@ bool ZUSBDevice::startDevice() {
   writeHandle = pf::open(detail.devicePath, pf::accessSend, pf::flagsNormal);
   if (writeHandle == pf::invalidHandle()) {
     zhid::presence::untrack(this);
-    zhid::printLine("error : CreateFile");
-    zhid::printLine("打开写入句柄失败");
+    zhid::printLine("error : CreateFile\n");
+    zhid::printLine("打开写入句柄失败\n");
     return false;
   }
   readHandle = pf::open(detail.devicePath, pf::accessReceive, pf::flagsNormal);
   if (readHandle == pf::invalidHandle()) {
     zhid::presence::untrack(this);
-    zhid::printLine("error : CreateFile");
-    zhid::printLine("打开读取句柄失败");
+    zhid::printLine("error : CreateFile\n");
+    zhid::printLine("打开读取句柄失败\n");
     return false;
   }
   if (detail.capAbilitiesValue.empty())

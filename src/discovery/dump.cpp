@@ -12,15 +12,15 @@ void hexadecimal() { console() << std::hex; }
 
 void printHidDetail(const ZHID::ZHidDetail& detail) {
   const HIDP_CAPS& caps = detail.capAbilities;
-  printLine("");
-  printLine("----- base info -----");
+  printLine("\n");
+  printLine("----- base info -----\n");
   (Line() << "DevicePath: " << detail.devicePath).end();
   hexadecimal();
   (Line() << "VendorID: 0x" << detail.vendorID).end();
   (Line() << "ProductID: 0x" << detail.productID).end();
   (Line() << "VersionNumber: " << detail.versionNumber).end();
   (Line() << "DeviceName: " << detail.deviceName).end();
-  printLine("----- capAbilities -----");
+  printLine("----- capAbilities -----\n");
   (Line() << "Usage: 0x" << caps.Usage).end();
   (Line() << "UsagePage: 0x" << caps.UsagePage).end();
   (Line() << "Feature report: " << caps.NumberFeatureValueCaps).end();
@@ -30,12 +30,12 @@ void printHidDetail(const ZHID::ZHidDetail& detail) {
   (Line() << "InputReportByteLength: " << caps.InputReportByteLength).end();
   (Line() << "NumberOutputValueCaps: " << caps.NumberOutputValueCaps).end();
   (Line() << "OutputReportByteLength: " << caps.OutputReportByteLength).end();
-  printLine("----- capAbilities Value -----");
+  printLine("----- capAbilities Value -----\n");
   (Line() << "capAbilitiesValue count: " << static_cast<std::uint32_t>(detail.capAbilitiesValue.size()))
       .end();
   for (const HIDP_VALUE_CAPS& value : detail.capAbilitiesValue)
     (Line() << "ReportID: " << static_cast<std::uint16_t>(value.ReportID)).end();
-  printLine("");
+  printLine("\n");
 }
 
 }  // namespace zhid

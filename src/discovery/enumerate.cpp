@@ -25,13 +25,13 @@ std::string narrowProductString(const std::uint16_t (&units)[64]) {
 std::optional<InterfaceQuery> queryInterface(const std::string& path, const AttributeTest& candidate) {
   pf::UniqueHandle handle(pf::open(path, pf::accessQuery, pf::flagsNone));
   if (!handle.valid()) {
-    printLine("error : CreateFile ");
+    printLine("error : CreateFile \n");
     return std::nullopt;
   }
 
   InterfaceQuery query;
   if (!pf::getAttributes(handle.get(), query.attributes)) {
-    printLine("error : HidD_GetAttributes ");
+    printLine("error : HidD_GetAttributes \n");
     return std::nullopt;
   }
   if (candidate && !candidate(path, query.attributes)) return std::nullopt;
@@ -88,7 +88,7 @@ std::optional<std::string> interfacePath(pf::DeviceSet set, pf::InterfaceData& d
   if (required >= header) {
     pf::UniqueBlock buffer(static_cast<unsigned char*>(pf::allocate(required)));
     if (!buffer) {
-      printLine("memory low!");
+      printLine("memory low!\n");
       setLastError(ZHID_ERROR_NO_MEMORY);
       outOfMemory = true;
       return std::nullopt;
@@ -100,7 +100,7 @@ std::optional<std::string> interfacePath(pf::DeviceSet set, pf::InterfaceData& d
       return std::string(text, ::strnlen(text, room));
     }
   }
-  printLine("error : SetupDiGetDeviceInterfaceDetail");
+  printLine("error : SetupDiGetDeviceInterfaceDetail\n");
   return std::nullopt;
 }
 

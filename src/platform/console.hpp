@@ -5,11 +5,11 @@
 
 namespace zhid::platform {
 
-// Writes text (one line without its line end) and "\n" to the process's standard output
-// as one write, after what the C runtime still buffers for it, so the host's own output
+// Writes bytes (one whole line, its "\n" included) to the process's standard output as
+// one write, after what the C runtime still buffers for it, so the host's own output
 // keeps its order. The C runtime's text mode applies ("\n" becomes "\r\n"). Blocks until
 // written; a failed write is dropped silently, and the thread's last-error code is left
-// as it was. A long line that finds no memory to be rendered in goes out in two writes.
-void writeConsoleLine(const char* text, std::size_t length);
+// as it was.
+void writeConsole(const char* bytes, std::size_t length);
 
 }  // namespace zhid::platform

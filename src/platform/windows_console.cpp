@@ -2,8 +2,8 @@
 //
 // Writing a line through the runtime's stream costs one write per character where
 // standard output is a character device (the stream is unbuffered there), each after a
-// console check. So a line goes out here as one write of its whole bytes and its line end,
-// translated as the runtime's text mode would ("\n" becomes "\r\n"):
+// console check. So a line goes out here as one write of its whole bytes, translated as
+// the runtime's text mode would ("\n" becomes "\r\n"):
 // - on a disk file by the runtime's own _write, which also keeps an append-mode
 //   descriptor's seek to the end;
 // - on a console widened by the runtime's mbstowcs (its locale) and written with one
@@ -101,7 +101,7 @@ bool writeConsoleAll(HANDLE handle, const wchar_t* text, std::size_t length) {
 // Text mode's translation: "\n" becomes "\r\n". A word at a time where a word holds no
 // "\n", which is nearly always: the runtime's memchr and memcpy, and a byte loop, cost a
 // good part of a write's own overhead.
-std::size_t translate(const char* bytes, std::size_t length, char* out) {
+[[gnu::noinline]] std::size_t translate(const char* bytes, std::size_t length, char* out) {
   using Word = std::uintptr_t;
   constexpr Word ones = ~Word{0} / 0xFF, highs = ones << 7, newlines = ones * '\n';
   std::size_t n = 0, i = 0;
@@ -123,36 +123,6 @@ std::size_t translate(const char* bytes, std::size_t length, char* out) {
     if (bytes[i] == '\n') out[n++] = '\r';
     out[n++] = bytes[i];
   }
-  return n;
-}
-
-// A plain copy a word at a time, inline: the runtime's memcpy is one more piece of code to
-// fetch after each write.
-std::size_t copy(const char* bytes, std::size_t length, char* out) {
-  using Word = std::uintptr_t;
-  std::size_t i = 0;
-  for (; i + sizeof(Word) <= length; i += sizeof(Word)) {
-    Word word;
-    std::memcpy(&word, bytes + i, sizeof word);
-    std::memcpy(out + i, &word, sizeof word);
-  }
-  for (; i < length; ++i) out[i] = bytes[i];
-  return length;
-}
-
-// The line and its end, terminated, into out (room for renderRoom(length)): translated
-// for text mode, else as it is.
-constexpr std::size_t renderRoom(std::size_t length) { return 2 * length + 3; }
-
-std::size_t render(const char* text, std::size_t length, bool textMode, char* out) {
-  std::size_t n = 0;
-  if (textMode) {
-    n = translate(text, length, out);
-    out[n++] = '\r';
-  } else {
-    n = copy(text, length, out);
-  }
-  out[n++] = '\n';
   out[n] = '\0';
   return n;
 }
@@ -180,6 +150,21 @@ bool writeWidened(HANDLE handle, const char* narrow, std::size_t n) {
   return writeConsoleAll(handle, widened, units);
 }
 
+// The text-mode bytes (room for 2 * length + 1), for a console widened, written at once.
+// False when not written, or when a long line found no memory.
+[[gnu::always_inline]] inline bool writeTextMode(HANDLE handle, Kind kind, const char* bytes, std::size_t length) {
+  char room[1024];
+  std::unique_ptr<char[]> spill;
+  char* narrow = room;
+  if (2 * length + 1 > sizeof room) {
+    spill.reset(new (std::nothrow) char[2 * length + 1]);
+    narrow = spill.get();
+    if (narrow == nullptr) return false;
+  }
+  const std::size_t n = translate(bytes, length, narrow);
+  return kind == Kind::console ? writeWidened(handle, narrow, n) : writeAll(handle, narrow, n);
+}
+
 // Whether a flush of the stream could write or commit anything. msvcrt's FILE layout is
 // public in mingw's <stdio.h> (UCRT's is opaque: always flush there), and its flush writes
 // the _ptr - _base bytes of a writing stream, then commits where _IOCOMMIT (0x4000) is set.
@@ -204,44 +189,26 @@ int descriptorOf(FILE* stream) {
 #endif
 }
 
-// Without memory for a long line: the runtime's own writes, the line end apart.
-void writeUnrendered(int fd, const char* text, std::size_t length) {
-  _write(fd, text, static_cast<unsigned>(length));
-  _write(fd, "\n", 1);
-}
-
 }  // namespace
 
-void writeConsoleLine(const char* text, std::size_t length) {
+void writeConsole(const char* bytes, std::size_t length) {
   const DWORD lastError = GetLastError();
   FILE* const out = stdout;
   if (flushMayWrite(out)) std::fflush(out);  // what the host wrote before comes first
   const int fd = descriptorOf(out);
   const auto handle = fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
   if (handle != INVALID_HANDLE_VALUE) {
-    char room[1024];
-    std::unique_ptr<char[]> spill;
-    char* line = room;
-    if (renderRoom(length) > sizeof room) {
-      spill.reset(new (std::nothrow) char[renderRoom(length)]);
-      line = spill.get();
-    }
-    if (line == nullptr) {
-      writeUnrendered(fd, text, length);
-    } else {
-      const Kind kind = handleKind.of(handle);
-      const int mode = kind == Kind::disk ? -1 : modeOf(fd);
-      bool written = false;
-      if (mode == _O_TEXT || mode == _O_BINARY) {
-        const std::size_t n = render(text, length, mode == _O_TEXT, line);
-        written = kind == Kind::console && mode == _O_TEXT ? writeWidened(handle, line, n)
-                                                           : writeAll(handle, line, n);
-        if (!written) handleKind.forget();
-      }
-      if (!written) {
-        // Not done here (a disk file, a wide mode, a failure): the runtime's own write.
-        _write(fd, line, static_cast<unsigned>(render(text, length, false, line)));
-      }
+    const Kind kind = handleKind.of(handle);
+    const int mode = kind == Kind::disk ? -1 : modeOf(fd);
+    bool written = false;
+    if (mode == _O_TEXT)
+      written = writeTextMode(handle, kind, bytes, length);
+    else if (mode == _O_BINARY)
+      written = writeAll(handle, bytes, length);
+    if (!written) {
+      // Not done here (a disk file, a wide mode, a failure): the runtime's own write.
+      if (mode == _O_TEXT || mode == _O_BINARY) handleKind.forget();
+      _write(fd, bytes, static_cast<unsigned>(length));
     }
   }
   SetLastError(lastError);

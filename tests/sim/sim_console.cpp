@@ -4,19 +4,15 @@
 #include "sim_platform.hpp"
 
 #include <iostream>
-#include <string>
 
 namespace zhid::platform {
 
 // Throws nothing, as the real one: under a test's failing allocation a record is lost.
-void writeConsoleLine(const char* text, std::size_t length) {
+void writeConsole(const char* bytes, std::size_t length) {
   try {
     sim::World& w = sim::world();
-    if (w.keepRecords) w.consoleWrites.push_back(std::string(text, length) + '\n');
-    if (std::streambuf* out = std::cout.rdbuf()) {
-      out->sputn(text, static_cast<std::streamsize>(length));
-      out->sputc('\n');
-    }
+    if (w.keepRecords) w.consoleWrites.emplace_back(bytes, length);
+    if (std::streambuf* out = std::cout.rdbuf()) out->sputn(bytes, static_cast<std::streamsize>(length));
   } catch (...) {
   }
 }

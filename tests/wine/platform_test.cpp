@@ -151,7 +151,10 @@ TEST(RealPlatform, ConsoleLinesAreWrittenInTheDescriptorsMode) {
       ASSERT_TRUE(out.capturing());
       _setmode(1, mode);
       SetLastError(4321);
-      for (const std::string& line : lines) zhid::platform::writeConsoleLine(line.data(), line.size());
+      for (const std::string& line : lines) {
+        const std::string ended = line + "\n";
+        zhid::platform::writeConsole(ended.data(), ended.size());
+      }
       EXPECT_EQ(GetLastError(), 4321u);
       EXPECT_EQ(_setmode(1, mode), mode);
       EXPECT_EQ(out.bytes(), ended(mode == _O_TEXT));
