@@ -77,6 +77,8 @@ int modeOf(int fd) {
   return mode;
 }
 
+// Inline, as writeTextMode: each frame between the line's call and the write is one more
+// return to fetch cold after it.
 [[gnu::always_inline]] inline bool writeAll(HANDLE handle, const char* bytes, std::size_t length) {
   while (length != 0) {
     DWORD done = 0;
@@ -100,7 +102,8 @@ bool writeConsoleAll(HANDLE handle, const wchar_t* text, std::size_t length) {
 
 // Text mode's translation: "\n" becomes "\r\n". A word at a time where a word holds no
 // "\n", which is nearly always: the runtime's memchr and memcpy, and a byte loop, cost a
-// good part of a write's own overhead.
+// good part of a write's own overhead. Out of line: inlined into the writer, its loop runs
+// short of registers on i686.
 [[gnu::noinline]] std::size_t translate(const char* bytes, std::size_t length, char* out) {
   using Word = std::uintptr_t;
   constexpr Word ones = ~Word{0} / 0xFF, highs = ones << 7, newlines = ones * '\n';
