@@ -69,8 +69,8 @@ extern "C" {
  * whichever collection. */
 #define ZHID_ANY_COLLECTION 0xFFFFu
 
-/* The largest report descriptor the library rebuilds, in bytes: a buffer this large
- * holds any. */
+/* Room for the longest report descriptor a USB device can have. A rebuild is seldom
+ * longer than the device's own, but may be: a call with capacity 0 gives its size. */
 #define ZHID_DESCRIPTOR_CAPACITY 65535u
 
 #pragma pack(push, 1)
