@@ -28,5 +28,8 @@
 #define ZHID_ERROR_TIMEOUT 0x20000007u
 /* An argument outside the values its function documents (an unknown ZHID_STRING_*). */
 #define ZHID_ERROR_BAD_ARGUMENT 0x20000008u
+/* The platform took fewer bytes of a frame than the frame holds (a package write stops
+ * there: the device did not receive all the data). */
+#define ZHID_ERROR_PARTIAL_WRITE 0x20000009u
 
 #endif
