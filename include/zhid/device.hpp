@@ -121,6 +121,18 @@ class ZHID_API ZUSBDevice {
   ZReadResult readDataByPackageTimeout(std::uint8_t* destination, std::uint32_t packetSize,
                                        std::uint32_t count, std::uint32_t timeoutMs);
 
+  // Writes with a timeout in milliseconds: as writeData and as writeDataByReportId with
+  // the given ID, but waiting at most timeoutMs for the device to take the report
+  // (0xFFFFFFFF: no limit; 0 gives up unless it is taken at once). data: written holds
+  // the platform's count. timedOut: the device did not take the report in time and it
+  // was withdrawn: nothing was written, written is 0, ZHID_ERROR_TIMEOUT, the device
+  // still usable. failed: as writeData.
+  ZReadResult writeDataTimeout(const std::uint8_t* data, std::uint32_t length,
+                               std::uint32_t& written, std::uint32_t timeoutMs);
+  ZReadResult writeDataByReportIdTimeout(const std::uint8_t& reportID, const std::uint8_t* data,
+                                         std::uint32_t length, std::uint32_t& written,
+                                         std::uint32_t timeoutMs);
+
  private:
   friend struct zhid::DeviceInternals;  // the flat interface reads the detail in place
 

@@ -99,6 +99,18 @@ ZHID_API bool ZHID_CALL readData(ZHidDevice *device, uint8_t *buffer, uint32_t l
 ZHID_API int ZHID_CALL readDataTimeout(ZHidDevice *device, uint8_t *buffer, uint32_t length,
                                        uint32_t *read, uint32_t timeoutMs);
 
+/* writeData, and writeDataByReportId with reportID in byte 0, with a timeout in
+ * milliseconds (0xFFFFFFFF: no limit; 0 gives up unless the device takes the report at
+ * once). Returns ZHID_READ_DATA with the platform's count in *written, ZHID_READ_TIMEOUT
+ * when the device did not take the report in time (it was withdrawn: nothing written,
+ * *written = 0, ZHID_ERROR_TIMEOUT, the device still usable), or ZHID_READ_FAILED
+ * (*written untouched). */
+ZHID_API int ZHID_CALL writeDataTimeout(ZHidDevice *device, const uint8_t *data, uint32_t length,
+                                        uint32_t *written, uint32_t timeoutMs);
+ZHID_API int ZHID_CALL writeDataByReportIdTimeout(ZHidDevice *device, uint8_t reportID,
+                                                  const uint8_t *data, uint32_t length,
+                                                  uint32_t *written, uint32_t timeoutMs);
+
 /* Output and input reports with an explicit report ID. sendOutputReport cuts a longer
  * payload to the output report (up to 2047 bytes are accepted). readInputReport delivers
  * the whole input report, report ID first, and needs length to hold it. */
