@@ -1,8 +1,8 @@
 // Reads and writes with a timeout on synchronous handles. The calling thread does the
 // transfer; one canceller thread of the library's, shared by every timed transfer of the
 // process, cancels the caller's synchronous I/O at its deadline, and again every
-// millisecond until the caller is out of the transfer (a cancel that comes before the
-// request reaches the driver finds nothing to cancel). So the process has at most one
+// millisecond, then less often, until the caller is out of the transfer (a cancel that
+// comes before the request reaches the driver finds nothing to cancel). So the process has at most one
 // such thread whatever the rate of timed calls; it ends after a while without any.
 //
 // A caller marks itself finished, and leaves the canceller's list, under the lock that
@@ -19,7 +19,10 @@ namespace zhid::platform {
 namespace {
 
 constexpr LONGLONG ticksPerMs = 10000;  // 100 ns units
-constexpr LONGLONG retryTicks = ticksPerMs;
+// A cancel that found nothing is repeated after 1 ms, then at doubling intervals up to
+// 64 ms: a request the platform cannot withdraw is not asked again every millisecond.
+constexpr LONGLONG firstRetryTicks = ticksPerMs;
+constexpr LONGLONG lastRetryTicks = 64 * ticksPerMs;
 constexpr DWORD idleMs = 2000;  // the canceller ends after this long without a timed call
 
 LONGLONG now() {
@@ -38,6 +41,7 @@ LONGLONG now() {
 struct Waiter {
   HANDLE caller = nullptr;  // the calling thread, with the right to cancel its I/O
   LONGLONG due = 0;         // when the next cancel is issued, in now()'s units
+  LONGLONG retry = firstRetryTicks;
   bool cancelled = false;   // a cancel was issued
   Waiter* next = nullptr;
 };
@@ -62,7 +66,8 @@ LONGLONG cancelDue() {
     if (w->due <= t) {
       w->cancelled = true;
       CancelSynchronousIo(w->caller);
-      w->due = t + retryTicks;  // in case the request had not reached the driver yet
+      w->due = t + w->retry;  // in case the request had not reached the driver yet
+      if (w->retry < lastRetryTicks) w->retry *= 2;
     }
     const LONGLONG left = w->due - t;
     if (next < 0 || left < next) next = left;
