@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,322 @@ int threadCount() {
 std::uint32_t envNumber(const char* name, std::uint32_t fallback) {
   const char* text = std::getenv(name);
   return text != nullptr && *text != 0 ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
+}
+
+// ---- one reader beside senders on one object ----
+
+constexpr std::uint8_t endMarker = 0xEE;  // a source that only unblocks a waiting reader
+
+// One read of the reader's form: the whole reports it delivered, ID first (0: nothing in
+// time), or -1 on failure.
+using ReadForm = std::function<int(ZUSBDevice&, ZHidDevice*, std::vector<Bytes>&)>;
+// One send of a sender's form: the stamps of source with sequences first, first + 1, ...
+// (a form may send more than one report per call); false on failure.
+using SendForm = std::function<bool(ZUSBDevice&, ZHidDevice*, std::uint8_t source, std::uint32_t first)>;
+
+struct Read {
+  const char* name;
+  ReadForm read;
+};
+struct Send {
+  const char* name;
+  SendForm send;
+  std::uint32_t perCall;  // reports per call
+};
+
+// Each whole report after its ID byte 0.
+Bytes withId(const std::uint8_t* payload) {
+  Bytes report(reportLength, 0);
+  std::copy(payload, payload + reportLength - 1, report.begin() + 1);
+  return report;
+}
+
+int one(std::vector<Bytes>& out, Bytes report) {
+  out.push_back(std::move(report));
+  return 1;
+}
+
+const Read reads[] = {
+    {"readData",
+     [](ZUSBDevice& d, ZHidDevice*, std::vector<Bytes>& out) {
+       Bytes r(reportLength);
+       std::uint32_t n = 0;
+       return d.readData(r.data(), reportLength, n) ? one(out, r) : -1;
+     }},
+    {"readDataByReportId",
+     [](ZUSBDevice& d, ZHidDevice*, std::vector<Bytes>& out) {
+       Bytes p(reportLength - 1);
+       std::uint32_t n = 0;
+       return d.readDataByReportId(p.data(), reportLength - 1, n) ? one(out, withId(p.data())) : -1;
+     }},
+    {"readDataByPackage of 2",
+     [](ZUSBDevice& d, ZHidDevice*, std::vector<Bytes>& out) {
+       Bytes p(2 * (reportLength - 1));
+       if (!d.readDataByPackage(p.data(), reportLength - 1, 2)) return -1;
+       one(out, withId(p.data()));
+       return 1 + one(out, withId(p.data() + reportLength - 1));
+     }},
+    {"readDataTimeout",
+     [](ZUSBDevice& d, ZHidDevice*, std::vector<Bytes>& out) {
+       Bytes r(reportLength);
+       std::uint32_t n = 0;
+       const ZReadResult got = d.readDataTimeout(r.data(), reportLength, n, 20);
+       return got == ZReadResult::data ? one(out, r) : got == ZReadResult::timedOut ? 0 : -1;
+     }},
+    {"readDataByReportIdTimeout",
+     [](ZUSBDevice& d, ZHidDevice*, std::vector<Bytes>& out) {
+       Bytes p(reportLength - 1);
+       std::uint32_t n = 0;
+       const ZReadResult got = d.readDataByReportIdTimeout(p.data(), reportLength - 1, n, 20);
+       return got == ZReadResult::data ? one(out, withId(p.data())) : got == ZReadResult::timedOut ? 0 : -1;
+     }},
+    {"readDataByPackageTimeout of 1",
+     [](ZUSBDevice& d, ZHidDevice*, std::vector<Bytes>& out) {
+       Bytes p(reportLength - 1);
+       const ZReadResult got = d.readDataByPackageTimeout(p.data(), reportLength - 1, 1, 20);
+       return got == ZReadResult::data ? one(out, withId(p.data())) : got == ZReadResult::timedOut ? 0 : -1;
+     }},
+    {"flat readDataTimeout",
+     [](ZUSBDevice&, ZHidDevice* f, std::vector<Bytes>& out) {
+       Bytes r(reportLength);
+       std::uint32_t n = 0;
+       const int got = readDataTimeout(f, r.data(), reportLength, &n, 20);
+       return got == ZHID_READ_DATA ? one(out, r) : got == ZHID_READ_TIMEOUT ? 0 : -1;
+     }},
+    {"flat readDataByPackage of 1",
+     [](ZUSBDevice&, ZHidDevice* f, std::vector<Bytes>& out) {
+       Bytes p(reportLength - 1);
+       return readDataByPackage(f, 0, p.data(), reportLength - 1, 1) ? one(out, withId(p.data())) : -1;
+     }},
+};
+
+const Send sends[] = {
+    {"writeDataByPackage of 2",
+     [](ZUSBDevice& d, ZHidDevice*, std::uint8_t source, std::uint32_t first) {
+       const Bytes a = stamped(source, first), b = stamped(source, first + 1);
+       Bytes both(a.begin() + 1, a.end());
+       both.insert(both.end(), b.begin() + 1, b.end());
+       return d.writeDataByPackage(both.data(), static_cast<std::uint32_t>(both.size()), reportLength - 1);
+     },
+     2},
+    {"sendOutputReport",
+     [](ZUSBDevice& d, ZHidDevice*, std::uint8_t source, std::uint32_t first) {
+       const Bytes r = stamped(source, first);
+       return d.sendOutputReport(std::uint8_t{0}, r.data() + 1, reportLength - 1);
+     },
+     1},
+    {"writeData and feature set and get",
+     [](ZUSBDevice& d, ZHidDevice*, std::uint8_t source, std::uint32_t first) {
+       const Bytes r = stamped(source, first);
+       std::uint32_t n = 0;
+       if (!d.writeData(r.data(), reportLength, n)) return false;
+       // The feature report is this sender's alone: what it reads back is what it set.
+       std::uint8_t back[8] = {};
+       return d.sendFeature(r.data() + 1, 8) && d.readFeature(back) && std::equal(back, back + 8, r.begin() + 1);
+     },
+     1},
+    {"writeDataTimeout",
+     [](ZUSBDevice& d, ZHidDevice*, std::uint8_t source, std::uint32_t first) {
+       const Bytes r = stamped(source, first);
+       std::uint32_t n = 0;
+       return d.writeDataTimeout(r.data(), reportLength, n, 5000) == ZReadResult::data;
+     },
+     1},
+    {"flat writeDataByReportId",
+     [](ZUSBDevice&, ZHidDevice* f, std::uint8_t source, std::uint32_t first) {
+       const Bytes r = stamped(source, first);
+       std::uint32_t n = 0;
+       return writeDataByReportId(f, 0, r.data() + 1, reportLength - 1, &n);
+     },
+     1},
+    {"flat readInputReport and sendOutputReport",
+     [](ZUSBDevice&, ZHidDevice* f, std::uint8_t source, std::uint32_t first) {
+       const Bytes r = stamped(source, first);
+       std::uint8_t in[reportLength];
+       return readInputReport(f, 0, in, reportLength) && sendOutputReport(f, 0, r.data() + 1, reportLength - 1);
+     },
+     1},
+};
+
+struct Overlap {
+  const char* name;
+  std::size_t read;                  // index in reads
+  std::vector<std::size_t> senders;  // indexes in sends, one thread each
+};
+
+class ReaderBesideSenders : public ::testing::TestWithParam<Overlap> {};
+
+// One reader thread and one or two sender threads on one object, paced below the input
+// ring: every report arrives once, whole and in its sender's order, and the senders'
+// feature reports read back as set.
+TEST_P(ReaderBesideSenders, EveryReportArrivesOnceWholeAndInOrder) {
+  const Overlap& o = GetParam();
+  const std::uint32_t perSender = envNumber("ZHID_THREADS_REPORTS", 2000);
+  Quiet quiet;
+  ZUSBDevice device;
+  ASSERT_TRUE(openUnnumbered(device));
+  ZHidDevice* flat = reinterpret_cast<ZHidDevice*>(&device);
+  const std::uint32_t expected = perSender * static_cast<std::uint32_t>(o.senders.size());
+  std::atomic<std::uint32_t> sent{0}, received{0};
+  std::atomic<bool> readerFailed{false};
+  std::atomic<int> sendFailures{0};
+  Tally tally(o.senders.size());
+  std::uint32_t markers = 0;
+
+  Worker reader([&] {
+    std::vector<Bytes> got;
+    while (received < expected) {
+      got.clear();
+      if (reads[o.read].read(device, flat, got) < 0) {
+        readerFailed = true;
+        return;
+      }
+      for (const Bytes& r : got) {
+        if (r[1] == endMarker) {
+          ++markers;
+          continue;
+        }
+        tally.take(r.data());
+        ++received;
+      }
+    }
+  });
+  {
+    std::vector<std::unique_ptr<Worker>> senders;
+    for (std::size_t i = 0; i < o.senders.size(); ++i) {
+      const Send& form = sends[o.senders[i]];
+      const std::uint8_t source = static_cast<std::uint8_t>(i);
+      senders.push_back(std::make_unique<Worker>([&, source] {
+        for (std::uint32_t seq = 0; seq < perSender && !readerFailed; seq += form.perCall) {
+          while (sent - received >= 16 && !readerFailed) Sleep(0);
+          sent += form.perCall;
+          if (!form.send(device, flat, source, seq)) ++sendFailures;
+        }
+      }));
+    }
+  }
+  // Wine's ring may keep a report from a read that started as it came until the next one
+  // arrives: end markers release it, and a stalled reader.
+  for (int i = 0; i < 100 && received < expected && !readerFailed; ++i) {
+    Sleep(100);
+    if (received < expected) {
+      const Bytes marker = stamped(endMarker, 0);
+      std::uint32_t n = 0;
+      device.writeData(marker.data(), reportLength, n);
+    }
+  }
+  ASSERT_TRUE(reader.join());
+  std::printf("%s: %u of %u reports, %u broken, %u out of order, %u end markers\n", o.name,
+              tally.total, expected, tally.broken, tally.outOfOrder, markers);
+  EXPECT_FALSE(readerFailed) << ZHIDTools::lastErrorText();
+  EXPECT_EQ(sendFailures.load(), 0);
+  EXPECT_EQ(tally.total, expected);
+  EXPECT_EQ(tally.broken, 0u);
+  EXPECT_EQ(tally.outOfOrder, 0u);
+  for (std::size_t i = 0; i < o.senders.size(); ++i) EXPECT_EQ(tally.next[i], perSender) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderBesideSenders,
+    ::testing::Values(Overlap{"PackageWritesBesideReadData", 0, {0}},
+                      Overlap{"TwoOutputSendersBesideFramedReads", 1, {1, 1}},
+                      Overlap{"FeatureCallsBesideTimedFramedReads", 4, {2}},
+                      Overlap{"TimedWritesBesidePackageReads", 2, {3}},
+                      Overlap{"FlatFramedWritesBesideTimedReads", 3, {4}},
+                      Overlap{"FlatReportsBesideTimedPackageReads", 5, {5, 0}},
+                      Overlap{"TwoFormsBesideFlatTimedReads", 6, {2, 1}},
+                      Overlap{"FlatPackageReadsBesideFlatWrites", 7, {4}}),
+    [](const ::testing::TestParamInfo<Overlap>& info) { return info.param.name; });
+
+// ---- timed reads: a bounded number of threads ----
+
+// Short timed reads while reports arrive at random intervals, for ZHID_TIMED_READ_SECONDS
+// (10 by default; make timed-reads runs 60): every report delivered once, and the
+// process's thread count, sampled throughout, stays within a few of what it was before.
+TEST(TimedReads, KeepTheThreadCountBoundedAndDeliverEveryReportOnce) {
+  const std::uint32_t seconds = envNumber("ZHID_TIMED_READ_SECONDS", 10);
+  Quiet quiet;
+  ZUSBDevice device;
+  ASSERT_TRUE(openUnnumbered(device));
+  ZHidDevice* flat = reinterpret_cast<ZHidDevice*>(&device);
+  const int before = threadCount();
+  std::atomic<int> peak{before};
+  std::atomic<bool> writing{true}, sampling{true}, readerFailed{false};
+  std::atomic<std::uint32_t> written{0}, received{0};
+  std::uint32_t timeouts = 0;
+  Tally tally(1);
+
+  Worker sampler([&] {
+    while (sampling) {
+      const int n = threadCount();
+      if (n > peak) peak = n;
+      Sleep(10);
+    }
+  });
+  Worker reader([&] {
+    Bytes r(reportLength);
+    for (std::uint32_t i = 0; writing || received < written; ++i) {
+      std::uint32_t n = 0;
+      // Class and flat in turn, 1 ms each.
+      const int got = (i & 1) ? readDataTimeout(flat, r.data(), reportLength, &n, 1)
+                              : static_cast<int>(device.readDataTimeout(r.data(), reportLength, n, 1));
+      if (got == ZHID_READ_FAILED) {
+        readerFailed = true;
+        return;
+      }
+      if (got == ZHID_READ_TIMEOUT) {
+        ++timeouts;
+        continue;
+      }
+      tally.take(r.data());
+      ++received;
+    }
+  });
+  {
+    Worker writer([&] {
+      std::uint32_t seed = 12345;
+      const ULONGLONG end = GetTickCount64() + seconds * 1000ull;
+      for (std::uint32_t seq = 0; GetTickCount64() < end && !readerFailed; ++seq) {
+        seed = seed * 1103515245u + 12345u;
+        Sleep((seed >> 16) % 5);  // 0 to 4 ms apart
+        while (written - received >= 16 && !readerFailed) Sleep(0);
+        const Bytes report = stamped(0, seq);
+        std::uint32_t n = 0;
+        if (!device.writeData(report.data(), reportLength, n)) break;
+        ++written;
+      }
+    });
+  }
+  // A report Wine's ring kept back is released by the reads that go on; bounded here.
+  for (int i = 0; i < 50 && received < written && !readerFailed; ++i) Sleep(100);
+  writing = false;
+  const bool joined = reader.join();
+  sampling = false;
+  sampler.join();
+  ASSERT_TRUE(joined);
+
+  // The accuracy of a 5 ms timeout with nothing arriving.
+  LARGE_INTEGER frequency, start, stop;
+  QueryPerformanceFrequency(&frequency);
+  Bytes r(reportLength);
+  std::uint32_t n = 0;
+  double totalMs = 0;
+  for (int i = 0; i < 100; ++i) {
+    QueryPerformanceCounter(&start);
+    EXPECT_EQ(device.readDataTimeout(r.data(), reportLength, n, 5), ZReadResult::timedOut);
+    QueryPerformanceCounter(&stop);
+    totalMs += 1000.0 * static_cast<double>(stop.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+  }
+  std::printf("timed reads of 1 ms for %u s (%u-bit): %u of %u reports delivered, %u timeouts; "
+              "threads before %d, peak %d; a 5 ms timeout returned in %.2f ms on average\n",
+              seconds, static_cast<unsigned>(sizeof(void*) * 8), tally.total, written.load(), timeouts,
+              before, peak.load(), totalMs / 100);
+  EXPECT_FALSE(readerFailed) << ZHIDTools::lastErrorText();
+  EXPECT_EQ(tally.total, written.load());
+  EXPECT_EQ(tally.broken, 0u);
+  EXPECT_EQ(tally.outOfOrder, 0u);
+  // The sampler, reader and writer, the canceller, and a few of the platform's own.
+  EXPECT_LE(peak.load(), before + 8);
 }
 
 // ---- timed writes ----
