@@ -406,7 +406,12 @@ TEST(TimedReads, KeepTheThreadCountBoundedAndDeliverEveryReportOnce) {
         return;
       }
       if (got == ZHID_READ_TIMEOUT) {
-        ++timeouts;
+        // A cancel that outlived its call would fail this thread's next synchronous call.
+        std::uint8_t feature[8];
+        if (++timeouts % 16 == 0 && !device.readFeature(feature)) {
+          readerFailed = true;
+          return;
+        }
         continue;
       }
       tally.take(r.data());
