@@ -360,6 +360,7 @@ TEST_P(ReaderBesideSenders, EveryReportArrivesOnceWholeAndInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderBesideSenders,
     ::testing::Values(Overlap{"PackageWritesBesideReadData", 0, {0}},
+                      Overlap{"PackageWritesBesideFramedReads", 1, {0}},
                       Overlap{"TwoOutputSendersBesideFramedReads", 1, {1, 1}},
                       Overlap{"FeatureCallsBesideTimedFramedReads", 4, {2}},
                       Overlap{"TimedWritesBesidePackageReads", 2, {3}},
