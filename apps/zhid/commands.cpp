@@ -198,7 +198,8 @@ bool readOne(ZHID::ZUSBDevice& device, Bytes& report, std::uint32_t& read, const
 Exit read(const Request& request) {
   OpenDevice open(request.select);
   Bytes report(lengthOf("input", open.caps().InputReportByteLength), 0);
-  const std::vector<ZHidReport> reports = reportsOf(open);
+  std::vector<ZHidReport> reports;  // without them each report prints as the read gave it
+  if (!open.device().getReports(reports) && request.decode) throw transferFailure("reading the device's reports");
   const Decoder decoder(open, request);
   for (std::uint32_t done = 0; request.forever || done < request.count; ++done) {
     std::uint32_t read = 0;
