@@ -157,7 +157,8 @@ std::string line(const std::uint8_t* bytes, std::size_t length, unsigned depth, 
 
 std::vector<std::string> hexLines(const std::uint8_t* bytes, std::size_t length) {
   std::vector<std::string> lines;
-  for (std::size_t at = 0; at < length; at += 16) lines.push_back(hexBytes(bytes + at, std::min<std::size_t>(16, length - at)));
+  for (std::size_t at = 0; at < length; at += 16)
+    lines.push_back(hexBytes(bytes + at, std::min<std::size_t>(16, length - at)));
   return lines;
 }
 

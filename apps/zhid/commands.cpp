@@ -60,7 +60,8 @@ std::vector<ZHidReport> reportsOf(OpenDevice& open) {
 std::size_t listedLength(const std::vector<ZHidReport>& reports, std::uint8_t type, const Bytes& report,
                          std::size_t got) {
   for (const ZHidReport& listed : reports)
-    if (listed.type == type && got != 0 && listed.id == report[0]) return std::min<std::size_t>(listed.byteLength, got);
+    if (listed.type == type && got != 0 && listed.id == report[0])
+      return std::min<std::size_t>(listed.byteLength, got);
   return got;
 }
 
@@ -68,7 +69,8 @@ std::size_t listedLength(const std::vector<ZHidReport>& reports, std::uint8_t ty
 class Decoder {
  public:
   Decoder(OpenDevice& open, const Request& request) : enabled_(request.decode) {
-    if (enabled_ && !open.device().getReportFields(fields_)) throw transferFailure("reading the device's report fields");
+    if (enabled_ && !open.device().getReportFields(fields_))
+      throw transferFailure("reading the device's report fields");
   }
   void print(std::uint8_t type, const std::uint8_t* bytes, std::size_t length) const {
     if (!enabled_) return;
@@ -123,7 +125,8 @@ Exit featureGet(const Request& request) {
   Bytes report(reportLength(reportsOf(open), ZHID_REPORT_FEATURE, request.reportId), 0);
   const Decoder decoder(open, request);
   std::uint32_t got = 0;
-  if (!open.device().getFeatureReport(request.reportId, report.data(), static_cast<std::uint32_t>(report.size()), got))
+  const auto capacity = static_cast<std::uint32_t>(report.size());
+  if (!open.device().getFeatureReport(request.reportId, report.data(), capacity, got))
     throw transferFailure("getting " + reportName("feature", request.reportId));
   printReport(request, report.data(), std::min<std::size_t>(got, report.size()));
   decoder.print(ZHID_REPORT_FEATURE, report.data(), std::min<std::size_t>(got, report.size()));
@@ -204,7 +207,8 @@ Exit read(const Request& request) {
   for (std::uint32_t done = 0; request.forever || done < request.count; ++done) {
     std::uint32_t read = 0;
     if (!readOne(open.device(), report, read, request)) break;
-    const std::size_t length = listedLength(reports, ZHID_REPORT_INPUT, report, std::min<std::size_t>(read, report.size()));
+    const std::size_t length =
+        listedLength(reports, ZHID_REPORT_INPUT, report, std::min<std::size_t>(read, report.size()));
     printReport(request, report.data(), length);
     decoder.print(ZHID_REPORT_INPUT, report.data(), length);
   }
@@ -215,8 +219,9 @@ Exit descriptor(const Request& request) {
   OpenDevice open(request.select);
   const std::vector<std::uint8_t> bytes = open.device().getReportDescriptor();
   if (bytes.empty()) throw transferFailure("reading the report descriptor");
-  const auto lines = request.descriptorForm == DescriptorForm::hex ? zhiddescribe::hexLines(bytes.data(), bytes.size())
-                                                                   : zhiddescribe::itemLines(bytes.data(), bytes.size());
+  const auto lines = request.descriptorForm == DescriptorForm::hex
+                         ? zhiddescribe::hexLines(bytes.data(), bytes.size())
+                         : zhiddescribe::itemLines(bytes.data(), bytes.size());
   for (const std::string& line : lines) printLine(line);
   return Exit::ok;
 }

@@ -49,7 +49,8 @@ TEST(Reports, LengthOfTheReportNamedOrWhichTheDeviceHas) {
       {&numbered, ZHID_REPORT_FEATURE, 1, "the device has no feature report 1 (its feature reports: 3, 4)"},
       {&numbered, ZHID_REPORT_OUTPUT, 0, "the device has no output report 0 (its output reports: 1, 2)"},
       {&unnumbered, ZHID_REPORT_FEATURE, 0, "9"},
-      {&unnumbered, ZHID_REPORT_FEATURE, 1, "the device has no feature report 1 (its feature reports have no ID: use 0)"},
+      {&unnumbered, ZHID_REPORT_FEATURE, 1,
+       "the device has no feature report 1 (its feature reports have no ID: use 0)"},
       {&unnumbered, ZHID_REPORT_OUTPUT, 0, "the device has no output reports"},
   };
   for (const auto& c : cases)
@@ -58,7 +59,8 @@ TEST(Reports, LengthOfTheReportNamedOrWhichTheDeviceHas) {
 
 ZHidReportField field(std::uint8_t id, std::uint32_t bitOffset, std::uint16_t bitSize, std::uint16_t count,
                       std::uint16_t page, std::uint16_t usageMinimum, std::uint16_t usageMaximum,
-                      std::int32_t logicalMinimum, std::int32_t logicalMaximum, std::uint16_t flags = ZHID_FIELD_VARIABLE) {
+                      std::int32_t logicalMinimum, std::int32_t logicalMaximum,
+                      std::uint16_t flags = ZHID_FIELD_VARIABLE) {
   ZHidReportField f{};
   f.size = sizeof f;
   f.reportType = ZHID_REPORT_INPUT;

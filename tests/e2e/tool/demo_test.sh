@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# zhid.exe on the devices of make demo (tools/demo-devices.txt): the report descriptor in
+# both forms and reports field by field, as README and make demo show them.
+#   demo_test.sh RUN_SH PREFIX ARCH ZHID_EXE
+set -uo pipefail
+run=$1 prefix=$2 arch=$3 exe=$4
+failures=0
+KEYPAD=(--vid 0x7a10 --pid 1)
+SENSOR=(--vid 0x7a10 --pid 2)
+
+# expect WANT_STATUS WANT_OUTPUT ARGS...: the tool's exit status and whole output (standard
+# output, then standard error; CR removed).
+expect() {
+  local want_status=$1 want=$2 got status
+  shift 2
+  got=$(bash "$run" "$prefix" "$arch" "$exe" "$@" 2>&1 </dev/null | tr -d '\r'; exit "${PIPESTATUS[0]}")
+  status=$?
+  if [ "$got" != "$want" ] || [ "$status" != "$want_status" ]; then
+    echo "FAIL zhid $*: exit $status, want $want_status; output:"
+    echo "$got"
+    echo "-- want:"
+    echo "$want"
+    failures=$((failures + 1))
+  fi
+}
+
+expect 0 "@KEYPAD_ITEMS@" descriptor "${KEYPAD[@]}"
+expect 0 "@KEYPAD_ITEMS@" descriptor --items "${KEYPAD[@]}"
+expect 0 "@SENSOR_HEX@" descriptor --hex "${SENSOR[@]}"
+
+expect 0 "" feature set 2 0xde 0xad 0xbe 0xef 1 2 3 "${KEYPAD[@]}"
+expect 0 "02 de ad be ef 01 02 03
+  Vendor-defined 0xff00: 0x0010 = 222 173 190 239 1 2 3" feature get 2 --decode "${KEYPAD[@]}"
+expect 0 "" output 2 9 8 7 "${KEYPAD[@]}"
+expect 0 "02 09 08 07 00 00 00 00
+  Vendor-defined 0xff00: 0x0002 = 9 8 7 0 0 0 0" input 2 --decode "${KEYPAD[@]}"
+expect 2 "zhid: feature report 2 holds 7 bytes after its ID, 8 given" feature set 2 1 2 3 4 5 6 7 8 "${KEYPAD[@]}"
+expect 2 "zhid: the device has no feature report 3 (its feature reports: 2)" feature set 3 1 "${KEYPAD[@]}"
+
+expect 0 "" feature set 0 1,2,3,4,5,6,7,0xff "${SENSOR[@]}"
+expect 0 "0 1 2 3 4 5 6 7 255
+  Vendor-defined 0xff00: 0x0010 = 1 2 3 4 5 6 7 255" feature get 0 --decode --format dec "${SENSOR[@]}"
+expect 2 "zhid: the device has no feature report 1 (its feature reports have no ID: use 0)" \
+  feature set 1 1 "${SENSOR[@]}"
+
+[ $failures -eq 0 ] && echo "zhid on the demo devices: passed"
+exit $((failures != 0))
