@@ -264,7 +264,7 @@ def check_refusals(c):
     c.run(["feature", "get", "2"] + NUMBERED, out=["02" + " 5a" * 7])
     c.run(["input", "2"] + NUMBERED, out=["02" + " 5a" * 7])
     c.run(["feature", "get", "1"] + NUMBERED, out=["01 09 08 00"])
-    c.run(["input", "0"] + UNNUMBERED, out=["00 ff 00 00 00 00 00 00 00"])
+    c.run(["input", "0"] + UNNUMBERED, out=["00 11 22 00 00 00 00 00 00"])  # check_read's last write
 
 
 VENDOR = "  Vendor-defined 0xff00: "
@@ -492,8 +492,8 @@ def main():
         sys.exit(__doc__)
     checks = Checks(Tool(*sys.argv[1:5]))
     checks.version = sys.argv[6]
-    for check in (check_list, check_json, check_transfers, check_read, check_refusals, check_decode,
-                  check_verbose, check_help_and_version):
+    for check in (check_list, check_json, check_transfers, check_read, check_refusals, check_verbose,
+                  check_decode, check_help_and_version):
         check(checks)
     check_watch(checks, sys.argv[7], sys.argv[8])
     check_ctrl_c(checks, sys.argv[5])
