@@ -289,6 +289,61 @@ def check_decode(c):
         c.run(["feature", "get", "0x1b", "--decode"] + buttons, out=["1b " + bytes_sent, "  Buttons: " + on])
 
 
+# The numbered device's descriptor as zhid.dll rebuilds it (devices.txt, A): the globals
+# first, input and output of ID 2, then the feature reports by ID, each field with the
+# globals that changed.
+REBUILT_GLOBALS = [
+    "06 00 ff        Usage Page (Vendor-defined 0xff00)",
+    "09 01           Usage (0x0001)",
+    "a1 01           Collection (Application)",
+    "15 00             Logical Minimum (0)",
+    "26 ff 00          Logical Maximum (255)",
+    "35 00             Physical Minimum (0)",
+    "45 00             Physical Maximum (0)",
+    "55 00             Unit Exponent (0)",
+    "65 00             Unit (None)",
+]
+NUMBERED_ITEMS = REBUILT_GLOBALS + [
+    "85 02             Report ID (2)",
+    "75 08             Report Size (8)",
+    "95 07             Report Count (7)",
+    "09 02             Usage (0x0002)",
+    "81 02             Input (Data, Variable, Absolute)",
+    "09 03             Usage (0x0003)",
+    "91 02             Output (Data, Variable, Absolute)",
+    "85 01             Report ID (1)",
+    "95 03             Report Count (3)",
+    "09 20             Usage (0x0020)",
+    "b1 02             Feature (Data, Variable, Absolute)",
+    "85 02             Report ID (2)",
+    "95 01             Report Count (1)",
+    "09 10             Usage (0x0010)",
+    "b1 02             Feature (Data, Variable, Absolute)",
+    "27 ff ff 00 00    Logical Maximum (65535)",
+    "75 10             Report Size (16)",
+    "09 11             Usage (0x0011)",
+    "b1 02             Feature (Data, Variable, Absolute)",
+    "26 ff 00          Logical Maximum (255)",
+    "75 08             Report Size (8)",
+    "95 04             Report Count (4)",
+    "09 12             Usage (0x0012)",
+    "b1 02             Feature (Data, Variable, Absolute)",
+    "c0              End Collection",
+]
+
+
+def check_descriptor(c):
+    c.run(["descriptor"] + NUMBERED, out=NUMBERED_ITEMS)
+    c.run(["descriptor", "--items", "--path", path(1)], out=NUMBERED_ITEMS)
+    # The buttons device (K): a feature report of sixteen buttons.
+    c.run(["descriptor", "--hex", "--vid", "0x7a01", "--pid", "0xb"],
+          out=["06 00 ff 09 01 a1 01 15 00 26 ff 00 35 00 45 00",
+               "55 00 65 00 85 1c 75 08 95 04 09 02 81 02 05 09",
+               "25 01 85 1b 75 01 95 10 19 01 29 10 b1 02 c0"])
+    c.run(["descriptor", "--vid", "0x7a01", "--pid", "0x99"], code=3,
+          err=["zhid: no HID interface matched --vid 0x7a01 --pid 0x0099"])
+
+
 def check_verbose(c):
     c.run(["feature", "get", "2"] + NUMBERED, out=["02" + " 5a" * 7])
     c.run(["--verbose", "feature", "get", "2"] + NUMBERED, out=["02" + " 5a" * 7],
@@ -493,7 +548,7 @@ def main():
     checks = Checks(Tool(*sys.argv[1:5]))
     checks.version = sys.argv[6]
     for check in (check_list, check_json, check_transfers, check_read, check_refusals, check_verbose,
-                  check_decode, check_help_and_version):
+                  check_decode, check_descriptor, check_help_and_version):
         check(checks)
     check_watch(checks, sys.argv[7], sys.argv[8])
     check_ctrl_c(checks, sys.argv[5])
