@@ -65,21 +65,40 @@ std::size_t listedLength(const std::vector<ZHidReport>& reports, std::uint8_t ty
   return got;
 }
 
+// The HID parser's reading of a report, through the device's usage calls.
+class DeviceParser : public ReportParser {
+ public:
+  explicit DeviceParser(const ZHID::ZUSBDevice& device) : device_(device) {}
+  bool buttonsOn(std::uint8_t type, std::uint16_t usagePage, const std::uint8_t* bytes, std::size_t length,
+                 std::vector<std::uint16_t>& usages) const override {
+    return device_.getUsages(type, usagePage, ZHID_ANY_COLLECTION, bytes, static_cast<std::uint32_t>(length), usages);
+  }
+  bool value(std::uint8_t type, const ZHidReportField& field, std::uint16_t usage, const std::uint8_t* bytes,
+             std::size_t length, std::int64_t& value) const override {
+    return device_.getUsageValue(type, field.usagePage, field.linkCollection, usage, bytes,
+                                 static_cast<std::uint32_t>(length), value);
+  }
+
+ private:
+  const ZHID::ZUSBDevice& device_;
+};
+
 // Each field of the report by name and value, after it, where --decode asks for them.
 class Decoder {
  public:
-  Decoder(OpenDevice& open, const Request& request) : enabled_(request.decode) {
+  Decoder(OpenDevice& open, const Request& request) : enabled_(request.decode), parser_(open.device()) {
     if (enabled_ && !open.device().getReportFields(fields_))
       throw transferFailure("reading the device's report fields");
   }
   void print(std::uint8_t type, const std::uint8_t* bytes, std::size_t length) const {
     if (!enabled_) return;
-    for (const std::string& line : decodeReport(fields_, type, bytes, length)) printLine(line);
+    for (const std::string& line : decodeReport(fields_, type, bytes, length, &parser_)) printLine(line);
     std::fflush(stdout);
   }
 
  private:
   bool enabled_;
+  DeviceParser parser_;
   std::vector<ZHidReportField> fields_;
 };
 

@@ -30,32 +30,33 @@ std::int64_t logicalValue(const ZHidReportField& field, std::uint32_t raw) {
   return raw;
 }
 
-std::string valueText(const ZHidReportField& field, std::uint32_t raw) {
-  const std::int64_t value = logicalValue(field, raw);
+bool isPadding(const ZHidReportField& field) {
+  return (field.flags & ZHID_FIELD_CONSTANT) && field.usagePage == 0;
+}
+
+std::string valueText(const ZHidReportField& field, std::int64_t value) {
   const bool inRange = field.logicalMinimum > field.logicalMaximum ||
                        (value >= field.logicalMinimum && value <= field.logicalMaximum);
   if (!inRange && (field.flags & ZHID_FIELD_NULL_STATE)) return "null";
   return std::to_string(value);
 }
 
-bool isPadding(const ZHidReportField& field) {
-  return (field.flags & ZHID_FIELD_CONSTANT) && field.usagePage == 0;
-}
-
-// A value field: one line per usage of a range, else one line with all its values.
+// A value field: one line per usage of a range, else one line with all its values. A
+// usage of its own is asked of the parser; several values of one usage it cannot give.
 void decodeValue(const ZHidReportField& field, const std::uint8_t* bytes, std::size_t length,
-                 std::vector<std::string>& lines) {
+                 const ReportParser* parser, std::uint8_t type, std::vector<std::string>& lines) {
+  const bool ownUsages = field.isRange || field.reportCount == 1;
   std::string joined;
   for (unsigned i = 0; i < field.reportCount; ++i) {
-    std::uint32_t raw = 0;
-    if (!bitsAt(bytes, length, field.bitOffset + std::size_t{i} * field.bitSize, field.bitSize, raw)) return;
-    if (field.isRange) {
-      const auto usage = static_cast<std::uint16_t>(
-          std::min<unsigned>(field.usageMinimum + i, field.usageMaximum));
-      lines.push_back("  " + fieldName(field.usagePage, usage) + " = " + valueText(field, raw));
-    } else {
-      joined += (i == 0 ? "" : " ") + valueText(field, raw);
+    const auto usage = static_cast<std::uint16_t>(std::min<unsigned>(field.usageMinimum + i, field.usageMaximum));
+    std::int64_t value = 0;
+    if (!ownUsages || parser == nullptr || !parser->value(type, field, usage, bytes, length, value)) {
+      std::uint32_t raw = 0;
+      if (!bitsAt(bytes, length, field.bitOffset + std::size_t{i} * field.bitSize, field.bitSize, raw)) return;
+      value = logicalValue(field, raw);
     }
+    if (field.isRange) lines.push_back("  " + fieldName(field.usagePage, usage) + " = " + valueText(field, value));
+    else joined += (i == 0 ? "" : " ") + valueText(field, value);
   }
   if (!field.isRange) lines.push_back("  " + fieldName(field.usagePage, field.usageMinimum) + " = " + joined);
 }
@@ -124,16 +125,26 @@ std::uint32_t reportLength(const std::vector<ZHidReport>& reports, std::uint8_t 
 }
 
 std::vector<std::string> decodeReport(const std::vector<ZHidReportField>& fields, std::uint8_t type,
-                                      const std::uint8_t* bytes, std::size_t length) {
+                                      const std::uint8_t* bytes, std::size_t length, const ReportParser* parser) {
   std::vector<std::string> lines;
   if (length == 0) return lines;
   std::vector<ZHidReportField> own;
   for (const ZHidReportField& field : fields)
     if (field.reportType == type && field.reportId == bytes[0] && !isPadding(field)) own.push_back(field);
+  std::vector<std::uint16_t> pagesDone;  // button pages the parser has answered for
   for (std::size_t i = 0; i < own.size();) {
     const ZHidReportField& field = own[i];
+    std::vector<std::uint16_t> on;
     if (!field.isButton) {
-      decodeValue(field, bytes, length, lines);
+      decodeValue(field, bytes, length, parser, type, lines);
+      ++i;
+    } else if (std::find(pagesDone.begin(), pagesDone.end(), field.usagePage) != pagesDone.end()) {
+      ++i;
+    } else if (parser != nullptr && parser->buttonsOn(type, field.usagePage, bytes, length, on)) {
+      std::vector<std::string> names;
+      for (std::uint16_t usage : on) names.push_back(zhiddescribe::usageName(field.usagePage, usage));
+      lines.push_back(buttonsLine(field.usagePage, names));
+      pagesDone.push_back(field.usagePage);
       ++i;
     } else if (field.flags & ZHID_FIELD_VARIABLE) {
       decodeButtonBits(field, bytes, length, lines);

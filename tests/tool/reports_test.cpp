@@ -144,5 +144,40 @@ TEST(Reports, DecodedFieldsByNameAndValue) {
   }
 }
 
+// The parser's answers where the tool has a device: the buttons it says are on, a value
+// it reads, and a refusal for what it does not know.
+class FakeParser : public ReportParser {
+ public:
+  bool buttonsOn(std::uint8_t, std::uint16_t page, const std::uint8_t*, std::size_t,
+                 std::vector<std::uint16_t>& usages) const override {
+    if (page != 0x07) return false;
+    usages = {0xE1, 0x04};  // modifier and array slot of one page: one line
+    return true;
+  }
+  bool value(std::uint8_t, const ZHidReportField&, std::uint16_t usage, const std::uint8_t*, std::size_t,
+             std::int64_t& value) const override {
+    if (usage != 0x30) return false;
+    value = -1000;
+    return true;
+  }
+};
+
+TEST(Reports, DecodedWithTheParsersAnswersWhereItHasThem) {
+  const std::vector<ZHidReportField> fields = {
+      buttons(field(1, 8, 1, 3, 0x09, 1, 3, 0, 1)),                 // bits: the parser refuses
+      buttons(field(1, 11, 1, 8, 0x07, 0xE0, 0xE7, 0, 1)),
+      buttons(field(1, 19, 7, 1, 0x07, 0x00, 0x65, 1, 0x66, 0)),    // an array read wrong from its bits
+      field(1, 32, 16, 2, 0x01, 0x30, 0x31, -32768, 32767),         // X from the parser, Y from its bits
+      field(1, 64, 8, 2, 0xFF00, 0x30, 0x30, 0, 255),               // two values of one usage: bits
+  };
+  const std::uint8_t report[] = {0x01, 0x05, 0x00, 0x00, 0x00, 0x00, 0xFE, 0xFF, 0x07, 0x08};
+  FakeParser parser;
+  EXPECT_EQ(decodeReport(fields, ZHID_REPORT_INPUT, report, sizeof report, &parser),
+            (std::vector<std::string>{"  Buttons: Button 1 (Primary), Button 3 (Tertiary)", "  Keyboard: Shift Left, A",
+                                      "  Generic Desktop Controls: Direction-X = -1000",
+                                      "  Generic Desktop Controls: Direction-Y = -2",
+                                      "  Vendor-defined 0xff00: 0x0030 = 7 8"}));
+}
+
 }  // namespace
 }  // namespace zhidtool

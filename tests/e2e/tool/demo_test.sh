@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# zhid.exe on the devices of make demo (tools/demo-devices.txt): the report descriptor in
-# both forms and reports field by field, as README and make demo show them.
+# zhid.exe on the devices of make demo (tools/demo-devices.txt), as README and make demo
+# show them, and on the fields device (fields.txt): the report descriptor in both forms
+# and reports field by field.
 #   demo_test.sh RUN_SH PREFIX ARCH ZHID_EXE
 set -uo pipefail
 run=$1 prefix=$2 arch=$3 exe=$4
 failures=0
 KEYPAD=(--vid 0x7a10 --pid 1)
 SENSOR=(--vid 0x7a10 --pid 2)
+FIELDS=(--vid 0x7a50 --pid 1)
 
 # expect WANT_STATUS WANT_OUTPUT ARGS...: the tool's exit status and whole output (standard
 # output, then standard error; CR removed).
@@ -65,6 +67,29 @@ expect 0 "0 1 2 3 4 5 6 7 255
   Vendor-defined 0xff00: 0x0010 = 1 2 3 4 5 6 7 255" feature get 0 --decode --format dec "${SENSOR[@]}"
 expect 2 "zhid: the device has no feature report 1 (its feature reports have no ID: use 0)" \
   feature set 1 1 "${SENSOR[@]}"
+
+# The fields device: buttons, a hat switch with its null state and signed axes; modifier
+# bits and a key index, read through the HID parser's usage calls. (Its rebuilt
+# descriptor is the library's to test: an array's slot there is as wide as its logical
+# maximum needs.)
+expect 0 "" feature set 1 0x05,0x28,0x9c,0xff,0xe8,0x03 "${FIELDS[@]}"
+expect 0 "01 05 28 9c ff e8 03
+  Buttons: Button 1 (Primary), Button 3 (Tertiary), Button 12
+  Generic Desktop Controls: Hat Switch = 2
+  Generic Desktop Controls: Direction-X = -100
+  Generic Desktop Controls: Direction-Y = 1000" feature get 1 --decode "${FIELDS[@]}"
+expect 0 "" feature set 1 0,0x80,0,0x80,0xff,0x7f "${FIELDS[@]}"
+expect 0 "01 00 80 00 80 ff 7f
+  Buttons: none
+  Generic Desktop Controls: Hat Switch = null
+  Generic Desktop Controls: Direction-X = -32768
+  Generic Desktop Controls: Direction-Y = 32767" feature get 1 --decode "${FIELDS[@]}"
+for keys in "0x22,1:Shift Left, Shift Right, A" "0,26:Z" "0x80,0:GUI Right" "0,27:none"; do
+  sent=${keys%%:*}
+  expect 0 "" feature set 2 "$sent" "${FIELDS[@]}"
+  expect 0 "02 $(printf '%02x ' ${sent//,/ } | sed 's/ $//')
+  Keyboard: ${keys#*:}" feature get 2 --decode "${FIELDS[@]}"
+done
 
 [ $failures -eq 0 ] && echo "zhid on the demo devices: passed"
 exit $((failures != 0))
