@@ -33,10 +33,6 @@ KEYPAD_ITEMS="06 00 ff        Usage Page (Vendor-defined 0xff00)
 a1 01           Collection (Application)
 15 00             Logical Minimum (0)
 26 ff 00          Logical Maximum (255)
-35 00             Physical Minimum (0)
-45 00             Physical Maximum (0)
-55 00             Unit Exponent (0)
-65 00             Unit (None)
 85 02             Report ID (2)
 75 08             Report Size (8)
 95 07             Report Count (7)
@@ -49,9 +45,8 @@ b1 02             Feature (Data, Variable, Absolute)
 c0              End Collection"
 expect 0 "$KEYPAD_ITEMS" descriptor "${KEYPAD[@]}"
 expect 0 "$KEYPAD_ITEMS" descriptor --items "${KEYPAD[@]}"
-expect 0 "06 00 ff 09 02 a1 01 15 00 26 ff 00 35 00 45 00
-55 00 65 00 75 08 95 08 09 02 81 02 09 03 91 02
-09 10 b1 02 c0" descriptor --hex "${SENSOR[@]}"
+expect 0 "06 00 ff 09 02 a1 01 15 00 26 ff 00 75 08 95 08
+09 02 81 02 09 03 91 02 09 10 b1 02 c0" descriptor --hex "${SENSOR[@]}"
 
 expect 0 "" feature set 2 0xde 0xad 0xbe 0xef 1 2 3 "${KEYPAD[@]}"
 expect 0 "02 de ad be ef 01 02 03

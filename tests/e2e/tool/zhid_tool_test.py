@@ -298,10 +298,6 @@ REBUILT_GLOBALS = [
     "a1 01           Collection (Application)",
     "15 00             Logical Minimum (0)",
     "26 ff 00          Logical Maximum (255)",
-    "35 00             Physical Minimum (0)",
-    "45 00             Physical Maximum (0)",
-    "55 00             Unit Exponent (0)",
-    "65 00             Unit (None)",
 ]
 NUMBERED_ITEMS = REBUILT_GLOBALS + [
     "85 02             Report ID (2)",
@@ -337,9 +333,9 @@ def check_descriptor(c):
     c.run(["descriptor", "--items", "--path", path(1)], out=NUMBERED_ITEMS)
     # The buttons device (K): a feature report of sixteen buttons.
     c.run(["descriptor", "--hex", "--vid", "0x7a01", "--pid", "0xb"],
-          out=["06 00 ff 09 01 a1 01 15 00 26 ff 00 35 00 45 00",
-               "55 00 65 00 85 1c 75 08 95 04 09 02 81 02 05 09",
-               "25 01 85 1b 75 01 95 10 19 01 29 10 b1 02 c0"])
+          out=["06 00 ff 09 01 a1 01 15 00 26 ff 00 85 1c 75 08",
+               "95 04 09 02 81 02 05 09 25 01 85 1b 75 01 95 10",
+               "19 01 29 10 b1 02 c0"])
     c.run(["descriptor", "--vid", "0x7a01", "--pid", "0x99"], code=3,
           err=["zhid: no HID interface matched --vid 0x7a01 --pid 0x0099"])
 
