@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -215,7 +216,7 @@ TEST_P(RoundTrip, TheRebuiltDescriptorServedAgainGivesTheSameParserViewAndBits) 
 
 INSTANTIATE_TEST_SUITE_P(Corpus, RoundTrip,
                          ::testing::Values("bootkeyboard", "bootmouse", "gamepad", "touch", "consumer", "vendor",
-                                           "sensor"),
+                                           "sensor", "pen", "joystick", "power"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // Reports and fields against hand-checked tables of the corpus descriptors.
@@ -250,6 +251,30 @@ const TableCase tableCases[] = {
       "field 1 2 at 8 8x31 flags 0x2 ff00:21-21 logical 0..255 depth 1",
       "field 2 3 at 8 8x119 flags 0x2 ff00:30-30 logical 0..255 depth 1",
       "field 2 4 at 8 8x3 flags 0x2 ff00:40-40 logical 0..255 depth 1"}},
+    {"joystick",
+     {"report 0 0 length 12 fields 8",
+      "field 0 0 at 8 10x1 flags 0x2 1:30-30 logical 0..1023 depth 2",
+      "field 0 0 at 18 10x1 flags 0x2 1:31-31 logical 0..1023 depth 2",
+      "field 0 0 at 28 10x1 flags 0x2 1:32-32 logical 0..1023 depth 2",
+      "field 0 0 at 38 2x1 flags 0x1 0:0-0 logical 0..0 depth 0",
+      "field 0 0 at 40 8x1 flags 0x2 1:36-36 logical 0..255 depth 1",
+      "field 0 0 at 48 8x1 flags 0x2 1:37-37 logical 0..255 depth 1",
+      "field 0 0 at 56 8x1 flags 0x2 1:38-38 logical 0..255 depth 1",
+      "field 0 0 at 64 1x32 flags 0x2 9:1-20 logical 0..1 depth 1"}},
+    {"pen",
+     {"report 0 2 length 10 fields 12",
+      "field 0 2 at 8 1x1 flags 0x2 d:42-42 logical 0..1 depth 2",
+      "field 0 2 at 9 1x1 flags 0x2 d:44-44 logical 0..1 depth 2",
+      "field 0 2 at 10 1x1 flags 0x2 d:3c-3c logical 0..1 depth 2",
+      "field 0 2 at 11 1x1 flags 0x2 d:45-45 logical 0..1 depth 2",
+      "field 0 2 at 12 1x1 flags 0x2 d:32-32 logical 0..1 depth 2",
+      "field 0 2 at 13 3x1 flags 0x1 0:0-0 logical 0..0 depth 0",
+      "field 0 2 at 16 16x1 flags 0x2 1:30-30 logical 0..32767 depth 2",
+      "field 0 2 at 32 16x1 flags 0x2 1:31-31 logical 0..32767 depth 2",
+      "field 0 2 at 48 10x1 flags 0x2 d:30-30 logical 0..1023 depth 2",
+      "field 0 2 at 58 6x1 flags 0x1 0:0-0 logical 0..0 depth 0",
+      "field 0 2 at 64 8x1 flags 0x2 d:3d-3d logical -60..60 depth 2",
+      "field 0 2 at 72 8x1 flags 0x2 d:3e-3e logical -60..60 depth 2"}},
     {"consumer",
      // Two 16-bit indices, which Wine's parser fills a byte at a time: four of 8 bits.
      {"report 0 0 length 5 fields 1", "field 0 0 at 8 8x4 flags 0x0 c:0-29c logical 1..669 depth 1"}},
@@ -355,9 +380,9 @@ TEST(ByIdTransfers, FeatureReportsOfEachIdBoundedByTheirLengthAndTheCallersCapac
   Bytes answer(120 + 16, guard);
   ASSERT_TRUE(getFeatureReport(d.device, 3, answer.data(), 120, &length));
   EXPECT_EQ(length, 120u);
-  Bytes expected{3};
-  expected.insert(expected.end(), payload.begin(), payload.end());
-  expected.resize(120 + 16, guard);
+  Bytes expected(120 + 16, guard);
+  expected[0] = 3;
+  std::copy(payload.begin(), payload.end(), expected.begin() + 1);
   EXPECT_EQ(answer, expected);
 
   Bytes four(4 + 16, guard);
