@@ -221,6 +221,7 @@ class Device:
     """A device object: owns its pointer until close() (or the end of a with block)."""
 
     def __init__(self, pointer, what):
+        self._pointer = None
         if not pointer:
             _fail(what)
         self._pointer = pointer
