@@ -131,7 +131,9 @@ for m in re.finditer(r"typedef\s+struct\s+(ZHid\w+)\s*\{(.*?)\}\s*(\w+)\s*;", ev
         if declaration:
             fields.append(re.match(r".*?(\w+)\s*(?:\[[^\]]*\])?$", declaration, re.S).group(1))
     records[m.group(3)] = fields
-constants = sorted(set(re.findall(r"^\s*#\s*define\s+(ZHID_(?:READ|ERROR|STRING|WATCH)_\w+)[ \t]+\S", every, re.M)))
+# Every valued ZHID_ macro of the C headers but the calling convention's (export.h).
+constants = sorted(set(re.findall(r"^\s*#\s*define\s+(ZHID_\w+)[ \t]+\S",
+                                  "\n".join(t for h, t in text.items() if h != "export.h"), re.M)))
 
 program = ["#include <stdio.h>", "#include <stddef.h>", "#include <zhid/zhid.h>", "int main(void) {"]
 for record, fields in records.items():
