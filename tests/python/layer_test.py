@@ -6,8 +6,11 @@ called at least once.
 
   layer_test.py SOURCE_DIR STUB_LIBRARY
 """
+import contextlib
 import ctypes
+import io
 import os
+import runpy
 import sys
 
 src, stub = sys.argv[1:3]
@@ -126,6 +129,17 @@ expect("raw data", (lib.writeData(pointer, (ctypes.c_uint8 * 2)(1, 2), 2, ctypes
                     lib.readData(pointer, buffer, 4, ctypes.byref(read)), read.value, list(buffer[:2])),
        (True, True, 2, [1, 2]))
 lib.destroyDevice(pointer)
+
+# The README's Python example, its DLL path aside, runs through the same layer.
+load = zhid.load
+zhid.load = lambda path="zhid.dll": load(stub)
+try:
+    with contextlib.redirect_stdout(io.StringIO()) as printed:
+        runpy.run_path(os.path.join(src, "examples", "python", "flat.py"), run_name="__main__")
+    expect("examples/python/flat.py", printed.getvalue().splitlines()[-1], "02 01 02 03 04 05 06 07")
+except Exception as error:  # noqa: BLE001 - any failure of the example is the finding
+    failures.append(f"examples/python/flat.py: {type(error).__name__}: {error}")
+zhid.load = load
 
 lib.stub_calls.restype = ctypes.c_char_p
 called = set(lib.stub_calls().decode().split())
