@@ -15,20 +15,24 @@ int main(void) {
 
   ZHidDevice *device = initDevice(0x7A10, 0x0001, 0x0001, 0xFF00);
   if (device) {
-    /* Report 2's lengths (its ID byte counted) from the library size the buffers. */
-    uint32_t featureLength = 0, inputLength = 0, length;
-    getReportLength(device, ZHID_REPORT_FEATURE, 2, &featureLength);
-    getReportLength(device, ZHID_REPORT_INPUT, 2, &inputLength);
-    uint8_t *answer = malloc(featureLength), *report = malloc(inputLength);
-
     const uint8_t payload[7] = {1, 2, 3, 4, 5, 6, 7};
-    setFeatureReport(device, 2, payload, sizeof payload);   /* ID 2, then the payload */
-    getFeatureReport(device, 2, answer, featureLength, &length);  /* ID byte first */
+    uint32_t length;
+    setFeatureReport(device, 2, payload, sizeof payload);   /* feature report 2, zero-filled */
+    getReportLength(device, ZHID_REPORT_FEATURE, 2, &length);  /* its length, ID byte counted */
+    uint8_t *answer = malloc(length);
+    getFeatureReport(device, 2, answer, length, &length);   /* never more than length bytes */
     printf("feature report %u: %u bytes\n", answer[0], (unsigned)length);
+    free(answer);
 
-    /* Wait up to 500 ms for an input report; on failure, say why. */
+    /* Wait up to 500 ms for an input report of any ID; on failure, say why. */
+    ZHidLayout layout = {0};
+    layout.size = sizeof layout;
+    getDeviceLayout(device, &layout);
+    uint8_t *report = malloc(layout.inputReportByteLength);  /* the longest input report */
     uint8_t id;
-    int got = readReportTimeout(device, report, inputLength, &id, &length, 500);
+    uint32_t read;
+    int got = readReportTimeout(device, report, layout.inputReportByteLength, &id, &read, 500);
+    free(report);
     if (got == ZHID_READ_FAILED) {
       char text[256];
       getLastErrorText(text, sizeof text);         /* UTF-8, always terminated */
@@ -36,8 +40,6 @@ int main(void) {
     } else if (got == ZHID_READ_TIMEOUT) {
       printf("no input report within 500 ms\n");
     }
-    free(answer);
-    free(report);
     destroyDevice(device);
   }
   /* [readme end] */

@@ -20,10 +20,10 @@ int main() {
   ZHID::ZUSBDevice device;
   if (device.initDevice(0x7A10, 0x0001, 0x0001, 0xFF00, 0)) {
     const std::uint8_t payload[7] = {1, 2, 3, 4, 5, 6, 7};
-    device.setFeatureReport(2, payload, sizeof payload);
-    std::vector<std::uint8_t> answer(device.reportLength(ZHID_REPORT_FEATURE, 2));
+    device.setFeatureReport(2, payload, sizeof payload);   // feature report 2, zero-filled
+    std::vector<std::uint8_t> answer(device.reportLength(ZHID_REPORT_FEATURE, 2));  // ID byte counted
     std::uint32_t length = 0;
-    device.getFeatureReport(2, answer.data(), answer.size(), length);  // ID byte first
+    device.getFeatureReport(2, answer.data(), static_cast<std::uint32_t>(answer.size()), length);
     std::cout << "feature report " << int{answer[0]} << ": " << length << " bytes" << '\n';
   }
   // [readme end]

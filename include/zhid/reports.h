@@ -20,7 +20,12 @@
  * - string and designator indices are kept, but not how they were declared (ranges as
  *   ranges, single ones as single);
  * - the volatile and buffered-bytes flags only as far as the capability's BitField keeps
- *   them. */
+ *   them;
+ * - an array's logical range and element size as the parser writes its indices: some
+ *   parsers (Wine's) number an array's usages from 1 whatever its logical minimum, and
+ *   fill a wide index a byte at a time, so that two 16-bit indices show as four bytes;
+ * - a main item of several usages is rebuilt as one where its capabilities are adjacent
+ *   and alike, else as one main item a capability. */
 #ifndef ZHID_REPORTS_H
 #define ZHID_REPORTS_H
 

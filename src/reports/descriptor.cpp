@@ -21,9 +21,11 @@ enum Tag : std::uint8_t {
 };
 
 // The global items a field depends on, as last written.
+// Physical range, unit and exponent start as 0, the parser's own default.
 struct Globals {
-  std::optional<std::uint32_t> usagePage, logicalMin, logicalMax, physicalMin, physicalMax,
-      unitExponent, unit, reportSize, reportId, reportCount;
+  std::optional<std::uint32_t> usagePage, logicalMin, logicalMax;
+  std::optional<std::uint32_t> physicalMin = 0, physicalMax = 0, unitExponent = 0, unit = 0;
+  std::optional<std::uint32_t> reportSize, reportId, reportCount;
 };
 
 class Writer {

@@ -12,6 +12,7 @@ namespace zhid::reports {
 namespace {
 
 constexpr std::uint32_t noBit = 0xFFFFFFFF;
+constexpr std::size_t maxElements = 256;  // of an array probed
 
 struct Span {
   std::uint32_t low = noBit;
@@ -61,6 +62,12 @@ class Prober {
     std::uint32_t count = static_cast<std::uint32_t>(usages.size());
     pf::setUsages(preparsed_, kind_, cap.usagePage, cap.linkCollection, usages.data(), count,
                   report_.data(), static_cast<std::uint32_t>(report_.size()));
+  }
+
+  bool setButtonChecked(const pf::Capability& cap, std::uint16_t usage) {
+    std::uint32_t count = 1;
+    return pf::setUsages(preparsed_, kind_, cap.usagePage, cap.linkCollection, &usage, count, report_.data(),
+                         static_cast<std::uint32_t>(report_.size())) == pf::statusSuccess;
   }
 
   // A single usage's bits in a fresh report.
@@ -123,7 +130,9 @@ std::optional<Field> probeVariableButtons(Prober& prober, const pf::Capability& 
 }
 
 // An array's element 0 holds a usage's index: the lowest bit of an odd index is the
-// field's first bit. Its elements' size shows where a second usage lands.
+// field's first bit. Usages set one after another fill the elements in turn, until the
+// parser refuses one: their number is the count, and where a second odd index lands
+// gives the elements' size. The logical range is that of the indices the parser writes.
 std::optional<Field> probeArray(Prober& prober, const pf::Capability& cap, pf::ReportKind kind) {
   const std::uint16_t first = cap.usageMin == 0 ? 1 : cap.usageMin;
   if (first > cap.usageMax || cap.usageMax == 0) return std::nullopt;
@@ -139,17 +148,34 @@ std::optional<Field> probeArray(Prober& prober, const pf::Capability& cap, pf::R
   if (offset == noBit) return std::nullopt;
   prober.buttonBits(cap, odd);
   const std::uint32_t oddIndex = readBits(prober.report(), offset, 32);
-  Field field{kind, cap.reportId, false, offset, 0,
-              cap.reportCount != 0 ? cap.reportCount : std::uint16_t{1}, cap};
+  Field field{kind, cap.reportId, false, offset, 0, 1, cap};
   field.cap.logicalMin = static_cast<std::int32_t>(oddIndex) - (odd - cap.usageMin);
   field.cap.logicalMax = field.cap.logicalMin + (cap.usageMax - cap.usageMin);
-  std::uint32_t size = 0;
-  if (field.reportCount > 1 && odd + 2u <= cap.usageMax) {
-    prober.fresh(cap.reportId);
-    prober.setButton(cap, {odd, static_cast<std::uint16_t>(odd + 2)});
-    const Span second = setBits(prober.report(), offset + bitLength(oddIndex));
-    if (!second.empty()) size = second.low - offset;
+
+  // Odd indices first, so that each new element shows its first bit; then the others.
+  std::vector<std::uint16_t> order;
+  for (std::uint32_t u = odd; u <= cap.usageMax && order.size() < maxElements; u += 2)
+    order.push_back(static_cast<std::uint16_t>(u));
+  for (std::uint32_t u = first; u <= cap.usageMax && order.size() < maxElements; ++u)
+    if ((u - odd) % 2 != 0) order.push_back(static_cast<std::uint16_t>(u));
+  prober.fresh(cap.reportId);
+  std::uint32_t count = 0;
+  std::uint32_t secondStart = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::vector<std::uint8_t> before = prober.report();
+    if (!prober.setButtonChecked(cap, order[i])) break;
+    if (prober.report() == before) break;  // no element left for it
+    ++count;
+    if (count == 2 && (order[i] - odd) % 2 == 0) {
+      for (std::uint32_t bit = offset + 1; bit < before.size() * 8; ++bit)
+        if (!(before[bit / 8] >> (bit % 8) & 1) && (prober.report()[bit / 8] >> (bit % 8) & 1)) {
+          secondStart = bit;
+          break;
+        }
+    }
   }
+  field.reportCount = static_cast<std::uint16_t>(std::max<std::uint32_t>(count, 1));
+  std::uint32_t size = secondStart > offset ? secondStart - offset : 0;
   if (size == 0)
     size = std::max<std::uint32_t>(bitLength(static_cast<std::uint32_t>(field.cap.logicalMax)), 1);
   field.bitSize = static_cast<std::uint16_t>(size);
@@ -170,12 +196,14 @@ void joinArrays(std::vector<Field>& fields) {
       if (!added) it->second = std::min(it->second, f.cap.logicalMin);
     }
   std::map<std::tuple<std::uint8_t, std::uint32_t>, std::pair<std::int32_t, std::uint16_t>> joined;
+  std::map<std::tuple<std::uint8_t, std::uint32_t>, std::uint16_t> counts;
   for (const Field& f : fields)
     if (f.cap.isButton && (f.cap.bitField & 0x02) == 0) {
       auto key = std::make_tuple(f.reportId, f.bitOffset);
       auto& [maxIndex, size] = joined[key];
       maxIndex = std::max(maxIndex, f.cap.logicalMax);
       size = std::max(size, f.bitSize);
+      counts[key] = std::max(counts[key], f.reportCount);
     }
   for (Field& f : fields)
     if (f.cap.isButton && (f.cap.bitField & 0x02) == 0) {
@@ -183,6 +211,7 @@ void joinArrays(std::vector<Field>& fields) {
       f.cap.logicalMin = lowest[key];
       f.cap.logicalMax = joined[key].first;
       f.bitSize = joined[key].second;
+      f.reportCount = counts[key];
     }
 }
 

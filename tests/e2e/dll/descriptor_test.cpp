@@ -218,6 +218,255 @@ INSTANTIATE_TEST_SUITE_P(Corpus, RoundTrip,
                                            "sensor"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
+// Reports and fields against hand-checked tables of the corpus descriptors.
+struct TableCase {
+  const char* tag;
+  std::vector<std::string> lines;  // bitView's lines
+};
+
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.tag; }
+
+const TableCase tableCases[] = {
+    {"bootmouse",
+     {"report 0 0 length 4 fields 4",
+      "field 0 0 at 8 1x3 flags 0x2 9:1-3 logical 0..1 depth 2",
+      "field 0 0 at 11 5x1 flags 0x1 0:0-0 logical 0..0 depth 0",
+      "field 0 0 at 16 8x1 flags 0x6 1:30-30 logical -127..127 depth 2",
+      "field 0 0 at 24 8x1 flags 0x6 1:31-31 logical -127..127 depth 2"}},
+    {"bootkeyboard",
+     {"report 0 0 length 9 fields 3", "report 1 0 length 2 fields 2",
+      "field 0 0 at 8 1x8 flags 0x2 7:e0-e7 logical 0..1 depth 1",
+      "field 0 0 at 16 8x1 flags 0x1 0:0-0 logical 0..0 depth 0",
+      // Wine's parser writes an array's indices from 1, whatever its logical minimum.
+      "field 0 0 at 24 8x6 flags 0x0 7:0-65 logical 1..102 depth 1",
+      "field 1 0 at 8 1x5 flags 0x2 8:1-5 logical 0..1 depth 1",
+      "field 1 0 at 13 3x1 flags 0x1 0:0-0 logical 0..0 depth 0"}},
+    {"vendor",
+     {"report 0 1 length 8 fields 1", "report 0 2 length 32 fields 1", "report 1 1 length 8 fields 1",
+      "report 1 2 length 32 fields 1", "report 2 3 length 120 fields 1", "report 2 4 length 4 fields 1",
+      "field 0 1 at 8 8x7 flags 0x2 ff00:10-10 logical 0..255 depth 1",
+      "field 0 2 at 8 8x31 flags 0x2 ff00:20-20 logical 0..255 depth 1",
+      "field 1 1 at 8 8x7 flags 0x2 ff00:11-11 logical 0..255 depth 1",
+      "field 1 2 at 8 8x31 flags 0x2 ff00:21-21 logical 0..255 depth 1",
+      "field 2 3 at 8 8x119 flags 0x2 ff00:30-30 logical 0..255 depth 1",
+      "field 2 4 at 8 8x3 flags 0x2 ff00:40-40 logical 0..255 depth 1"}},
+    {"consumer",
+     // Two 16-bit indices, which Wine's parser fills a byte at a time: four of 8 bits.
+     {"report 0 0 length 5 fields 1", "field 0 0 at 8 8x4 flags 0x0 c:0-29c logical 1..669 depth 1"}},
+};
+
+class Tables : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(Tables, ReportsAndFieldsAsTheDescriptorLaysThemOut) {
+  Corpus& corpus = Corpus::get();
+  ASSERT_EQ(corpus.failure, "");
+  const Served& s = corpus.served[GetParam().tag];
+  ASSERT_FALSE(s.path.empty());
+  EXPECT_EQ(bitView(s.path), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, Tables, ::testing::ValuesIn(tableCases));
+
+// The digitizer's second finger: its collection path, units and exponent in the record.
+TEST(Fields, CarryTheCollectionPathUnitsAndExponent) {
+  Corpus& corpus = Corpus::get();
+  ASSERT_EQ(corpus.failure, "");
+  const std::string path = corpus.served["touch"].path;
+  ZHidReportField probe{};
+  probe.size = sizeof probe;
+  std::uint32_t count = 0;
+  ASSERT_FALSE(getPathReportFields(path.c_str(), &probe, 1, &count));  // too few
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_BAD_LENGTH);
+  std::vector<ZHidReportField> fields(count);
+  fields[0].size = sizeof(ZHidReportField);
+  ASSERT_TRUE(getPathReportFields(path.c_str(), fields.data(), count, &count));
+  std::vector<std::string> ys;
+  for (const ZHidReportField& f : fields)
+    if (f.usagePage == 1 && f.usageMinimum == 0x31) {
+      std::ostringstream l;
+      l << f.bitOffset << " unit 0x" << std::hex << f.unit << std::dec << " exp " << int(f.unitExponent)
+        << " physical " << f.physicalMinimum << ".." << f.physicalMaximum << " link " << f.linkCollection
+        << " depth " << unsigned(f.collectionDepth);
+      for (unsigned i = 0; i < f.collectionDepth; ++i)
+        l << " " << unsigned(f.path[i].type) << ":" << std::hex << f.path[i].usagePage << ":" << f.path[i].usage
+          << std::dec;
+      ys.push_back(l.str());
+    }
+  EXPECT_EQ(ys, (std::vector<std::string>{"40 unit 0x11 exp -2 physical 0..906 link 1 depth 2 1:d:4 2:d:22",
+                                          "88 unit 0x11 exp -2 physical 0..906 link 3 depth 3 1:d:4 2:d:22 0:1:1"}));
+}
+
+constexpr std::uint8_t guard = 0xA5;
+
+// A device object of the flat interface on a corpus device, its lines taken.
+struct FlatDevice {
+  explicit FlatDevice(const std::string& path) {
+    e2e::Capture console;
+    device = openDevice(path.c_str());
+    console.lines();
+  }
+  ~FlatDevice() {
+    e2e::Capture console;
+    destroyDevice(device);
+    console.lines();
+  }
+  ZHidDevice* device = nullptr;
+};
+
+struct LengthCase {
+  std::uint8_t type, id;
+  std::uint32_t length;  // 0: none
+};
+
+TEST(ByIdTransfers, FeatureReportsOfEachIdBoundedByTheirLengthAndTheCallersCapacity) {
+  Corpus& corpus = Corpus::get();
+  ASSERT_EQ(corpus.failure, "");
+  FlatDevice d(corpus.served["vendor"].path);
+  ASSERT_NE(d.device, nullptr);
+  const LengthCase lengths[] = {{ZHID_REPORT_INPUT, 1, 8},   {ZHID_REPORT_INPUT, 2, 32}, {ZHID_REPORT_OUTPUT, 1, 8},
+                                {ZHID_REPORT_OUTPUT, 2, 32}, {ZHID_REPORT_FEATURE, 3, 120}, {ZHID_REPORT_FEATURE, 4, 4},
+                                {ZHID_REPORT_FEATURE, 1, 0}, {ZHID_REPORT_INPUT, 3, 0}};
+  for (const LengthCase& c : lengths) {
+    std::uint32_t length = 0;
+    EXPECT_EQ(getReportLength(d.device, c.type, c.id, &length), c.length != 0) << int(c.type) << ' ' << int(c.id);
+    if (c.length != 0) EXPECT_EQ(length, c.length);
+    else EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_NO_SUCH_REPORT);
+  }
+
+  Bytes payload(119);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i + 1);
+  EXPECT_FALSE(setFeatureReport(d.device, 3, payload.data(), 120));
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_BAD_LENGTH);
+  EXPECT_FALSE(setFeatureReport(d.device, 9, payload.data(), 1));
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_NO_SUCH_REPORT);
+  EXPECT_FALSE(setFeatureReport(d.device, 4, payload.data(), 4));
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_BAD_LENGTH);
+  ASSERT_TRUE(setFeatureReport(d.device, 3, payload.data(), 119));
+  ASSERT_TRUE(setFeatureReport(d.device, 4, payload.data(), 2));  // the third byte zero-filled
+
+  // The README's old flat example's buffer: 64 bytes, too few for report 3.
+  Bytes small(64 + 16, guard);
+  std::uint32_t length = 0;
+  EXPECT_FALSE(getFeatureReport(d.device, 3, small.data(), 64, &length));
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_BAD_LENGTH);
+  EXPECT_EQ(length, 120u);
+  EXPECT_EQ(small, Bytes(64 + 16, guard));
+
+  Bytes answer(120 + 16, guard);
+  ASSERT_TRUE(getFeatureReport(d.device, 3, answer.data(), 120, &length));
+  EXPECT_EQ(length, 120u);
+  Bytes expected{3};
+  expected.insert(expected.end(), payload.begin(), payload.end());
+  expected.resize(120 + 16, guard);
+  EXPECT_EQ(answer, expected);
+
+  Bytes four(4 + 16, guard);
+  ASSERT_TRUE(getFeatureReport(d.device, 4, four.data(), 4, &length));
+  EXPECT_EQ(length, 4u);
+  Bytes four_expected{4, 1, 2, 0};
+  four_expected.resize(4 + 16, guard);
+  EXPECT_EQ(four, four_expected);
+}
+
+TEST(ByIdTransfers, OutputReportsOfEachIdComeBackAsInputWithTheirIdAndLength) {
+  Corpus& corpus = Corpus::get();
+  ASSERT_EQ(corpus.failure, "");
+  FlatDevice d(corpus.served["vendor"].path);
+  ASSERT_NE(d.device, nullptr);
+  Bytes payload(31, 0x42);
+  EXPECT_FALSE(writeOutputReport(d.device, 1, payload.data(), 8));
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_BAD_LENGTH);
+  EXPECT_FALSE(writeOutputReport(d.device, 3, payload.data(), 1));
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_NO_SUCH_REPORT);
+
+  ASSERT_TRUE(writeOutputReport(d.device, 1, payload.data(), 7));
+  Bytes buffer(32 + 16, guard);
+  std::uint8_t id = 0;
+  std::uint32_t length = 0;
+  ASSERT_EQ(readReportTimeout(d.device, buffer.data(), 32, &id, &length, e2e::callBoundMs), ZHID_READ_DATA);
+  EXPECT_EQ(id, 1);
+  EXPECT_EQ(length, 8u);
+  Bytes expected{1, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42};
+  EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 8), expected);
+
+  ASSERT_TRUE(writeOutputReport(d.device, 2, payload.data(), 31));
+  std::fill(buffer.begin(), buffer.end(), guard);
+  // Too small for report 2: the first 8 bytes, the report consumed, the guard untouched.
+  EXPECT_EQ(readReportTimeout(d.device, buffer.data(), 8, &id, &length, e2e::callBoundMs), ZHID_READ_FAILED);
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_BAD_LENGTH);
+  EXPECT_EQ(id, 2);
+  EXPECT_EQ(length, 32u);
+  expected = {2, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42};
+  expected.resize(32 + 16, guard);
+  EXPECT_EQ(buffer, expected);
+  EXPECT_EQ(readReportTimeout(d.device, buffer.data(), 32, &id, &length, 0), ZHID_READ_TIMEOUT);
+}
+
+TEST(UsageValues, SignedAxesScaledHatAndButtonsOfAGamepadReport) {
+  Corpus& corpus = Corpus::get();
+  ASSERT_EQ(corpus.failure, "");
+  e2e::Capture console;
+  ZHID::ZUSBDevice pad;
+  ASSERT_TRUE(pad.openPath(corpus.served["gamepad"].path));
+  console.lines();
+  std::uint8_t report[14 + 4];
+  std::memset(report, guard, sizeof report);
+  std::uint32_t length = 0;
+  ASSERT_TRUE(pad.initializeReport(ZHID_REPORT_INPUT, 1, report, 14, length));
+  EXPECT_EQ(length, 14u);
+  EXPECT_EQ(report[14], guard);
+  const std::uint8_t input = ZHID_REPORT_INPUT;
+  // X at bits 32..47, signed; the hat of 0..7 over 0..315 degrees.
+  ASSERT_TRUE(pad.setUsageValue(input, 1, ZHID_ANY_COLLECTION, 0x30, -5, report, 14));
+  EXPECT_EQ(report[4], 0xFB);
+  EXPECT_EQ(report[5], 0xFF);
+  std::int64_t value = 0;
+  ASSERT_TRUE(pad.getUsageValue(input, 1, ZHID_ANY_COLLECTION, 0x30, report, 14, value));
+  EXPECT_EQ(value, -5);
+  ASSERT_TRUE(pad.setScaledUsageValue(input, 1, ZHID_ANY_COLLECTION, 0x39, 90, report, 14));
+  ASSERT_TRUE(pad.getUsageValue(input, 1, ZHID_ANY_COLLECTION, 0x39, report, 14, value));
+  EXPECT_EQ(value, 2);
+  std::int32_t degrees = 0;
+  ASSERT_TRUE(pad.getScaledUsageValue(input, 1, ZHID_ANY_COLLECTION, 0x39, report, 14, degrees));
+  EXPECT_EQ(degrees, 90);
+  ASSERT_TRUE(pad.setUsages(input, 9, ZHID_ANY_COLLECTION, {1, 3, 12}, report, 14));
+  std::vector<std::uint16_t> pressed;
+  ASSERT_TRUE(pad.getUsages(input, 9, ZHID_ANY_COLLECTION, report, 14, pressed));
+  EXPECT_EQ(pressed, (std::vector<std::uint16_t>{1, 3, 12}));
+  ASSERT_TRUE(pad.unsetUsages(input, 9, ZHID_ANY_COLLECTION, {3}, report, 14));
+  ASSERT_TRUE(pad.getUsages(input, 9, ZHID_ANY_COLLECTION, report, 14, pressed));
+  EXPECT_EQ(pressed, (std::vector<std::uint16_t>{1, 12}));
+  EXPECT_EQ(report[1], 0x01);
+  EXPECT_EQ(report[2], 0x08);
+
+  EXPECT_FALSE(pad.setUsages(input, 9, ZHID_ANY_COLLECTION, {0}, report, 14));
+  EXPECT_EQ(ZHID::ZHIDTools::lastErrorCode(), ZHID_ERROR_BAD_ARGUMENT);
+  EXPECT_FALSE(pad.getUsageValue(input, 1, ZHID_ANY_COLLECTION, 0x36, report, 14, value));
+  EXPECT_EQ(ZHID::ZHIDTools::lastErrorCode(), ZHID_ERROR_NO_SUCH_REPORT);
+  EXPECT_FALSE(pad.getUsageValue(input, 1, ZHID_ANY_COLLECTION, 0x30, report, 13, value));
+  EXPECT_EQ(ZHID::ZHIDTools::lastErrorCode(), ZHID_ERROR_BAD_LENGTH);
+  EXPECT_EQ(report[14], guard);
+}
+
+TEST(Descriptor, ABufferTooSmallGetsTheSizeNeededAndNothingWritten) {
+  Corpus& corpus = Corpus::get();
+  ASSERT_EQ(corpus.failure, "");
+  const Served& s = corpus.served["bootmouse"];
+  Bytes buffer(s.descriptor.size() + 8, guard);
+  std::uint32_t length = 0;
+  EXPECT_FALSE(getPathReportDescriptor(s.path.c_str(), buffer.data(), static_cast<std::uint32_t>(s.descriptor.size() - 1), &length));
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_BAD_LENGTH);
+  EXPECT_EQ(length, s.descriptor.size());
+  EXPECT_EQ(buffer, Bytes(s.descriptor.size() + 8, guard));
+  ASSERT_TRUE(getPathReportDescriptor(s.path.c_str(), buffer.data(), static_cast<std::uint32_t>(s.descriptor.size()), &length));
+  Bytes expected = s.descriptor;
+  expected.resize(s.descriptor.size() + 8, guard);
+  EXPECT_EQ(buffer, expected);
+  FlatDevice d(s.path);
+  ASSERT_TRUE(getReportDescriptor(d.device, buffer.data(), static_cast<std::uint32_t>(buffer.size()), &length));
+  EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + length), s.descriptor);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
