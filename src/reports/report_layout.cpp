@@ -247,7 +247,10 @@ void addReports(Layout& layout, pf::ReportKind kind, std::size_t firstField) {
       longest = id;
     }
   }
-  for (auto& [id, indices] : byId) {
+  for (auto& entry : byId) {
+    // Named copies: a lambda may not capture a structured binding in C++17 (clang refuses).
+    const auto id = entry.first;
+    auto& indices = entry.second;
     Report report{kind, id, 0, {}};
     std::uint32_t cursor = 8;
     auto pad = [&](std::uint32_t to) {
