@@ -29,8 +29,8 @@ zhid() {
 }
 
 echo
-echo "Making a Wine prefix with the virtual HID devices of examples/devices.txt: a keypad"
-echo "(7A10:0001, numbered reports), a sensor (7A10:0002, no report IDs) and a gamepad."
+echo "Making a Wine prefix with two virtual HID devices (examples/devices.txt): a keypad"
+echo "(7A10:0001, numbered reports) and a sensor (7A10:0002, no report IDs)."
 "$vhid" up "$prefix" "$root/examples/devices.txt" >/dev/null
 echo
 
