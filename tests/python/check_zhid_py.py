@@ -16,6 +16,7 @@ import subprocess
 import sys
 
 src, generated, compiler, work = sys.argv[1:5]
+sys.dont_write_bytecode = True  # nothing of the test lands in the source tree
 sys.path.insert(0, os.path.join(src, "bindings", "python"))
 import zhid  # noqa: E402
 

@@ -14,6 +14,7 @@ import runpy
 import sys
 
 src, stub = sys.argv[1:3]
+sys.dont_write_bytecode = True  # nothing of the test lands in the source tree
 sys.path.insert(0, os.path.join(src, "bindings", "python"))
 import zhid  # noqa: E402
 
