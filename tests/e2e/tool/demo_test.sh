@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# zhid.exe on the devices of make demo (tools/demo-devices.txt), as README and make demo
+# zhid.exe on the devices of make demo (examples/devices.txt), as README and make demo
 # show them, and on the fields device (fields.txt): the report descriptor in both forms
 # and reports field by field.
 #   demo_test.sh RUN_SH PREFIX ARCH ZHID_EXE
