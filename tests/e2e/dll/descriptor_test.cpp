@@ -216,7 +216,7 @@ TEST_P(RoundTrip, TheRebuiltDescriptorServedAgainGivesTheSameParserViewAndBits) 
 
 INSTANTIATE_TEST_SUITE_P(Corpus, RoundTrip,
                          ::testing::Values("bootkeyboard", "bootmouse", "gamepad", "touch", "consumer", "vendor",
-                                           "sensor", "pen", "joystick", "power"),
+                                           "sensor", "pen", "joystick", "power", "keyboard"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // Reports and fields against hand-checked tables of the corpus descriptors.
@@ -275,6 +275,21 @@ const TableCase tableCases[] = {
       "field 0 2 at 58 6x1 flags 0x1 0:0-0 logical 0..0 depth 0",
       "field 0 2 at 64 8x1 flags 0x2 d:3d-3d logical -60..60 depth 2",
       "field 0 2 at 72 8x1 flags 0x2 d:3e-3e logical -60..60 depth 2"}},
+    {"keyboard",
+     // The key array is not in the longest input report, nor the 3-slot array in the
+     // longest feature report: their lengths come from their slots alone.
+     {"report 0 1 length 9 fields 3", "report 0 2 length 16 fields 1", "report 1 1 length 2 fields 2",
+      "report 2 3 length 4 fields 1", "report 2 4 length 9 fields 2",
+      "field 0 1 at 8 1x8 flags 0x2 7:e0-e7 logical 0..1 depth 1",
+      "field 0 1 at 16 8x1 flags 0x1 0:0-0 logical 0..0 depth 0",
+      "field 0 1 at 24 8x6 flags 0x0 7:0-65 logical 1..102 depth 1",
+      "field 0 2 at 8 8x15 flags 0x2 ff00:20-20 logical 0..255 depth 1",
+      "field 1 1 at 8 1x5 flags 0x2 8:1-5 logical 0..1 depth 1",
+      "field 1 1 at 13 3x1 flags 0x1 0:0-0 logical 0..0 depth 0",
+      "field 2 3 at 8 8x3 flags 0x0 ff00:1-a logical 1..10 depth 1",
+      // One slot: as wide as the byte it starts, not as its indices need (4 bits).
+      "field 2 4 at 8 8x1 flags 0x0 ff00:11-1a logical 1..10 depth 1",
+      "field 2 4 at 16 8x7 flags 0x2 ff00:40-40 logical 0..255 depth 1"}},
     {"consumer",
      // Two 16-bit indices, which Wine's parser fills a byte at a time: four of 8 bits.
      {"report 0 0 length 5 fields 1", "field 0 0 at 8 8x4 flags 0x0 c:0-29c logical 1..669 depth 1"}},
