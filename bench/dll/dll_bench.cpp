@@ -405,7 +405,12 @@ int main(int argc, char** argv) {
       // Alternate the order so that drift within a round favours neither side.
       if (r % 2 == 0) op.bareMicros.push_back(timed(op.bare, op.iterations));
       if (r % 2 == 0 && !op.lines.empty()) op.bareLinesMicros.push_back(timed(bareLines, op.iterations));
-      for (Variant& v : op.variants) v.micros.push_back(timed(v.run, op.iterations));
+      // The variants too, so that none always comes first after the operation before.
+      const std::size_t n = op.variants.size();
+      for (std::size_t k = 0; k < n; ++k) {
+        Variant& v = op.variants[r % 2 == 0 ? k : n - 1 - k];
+        v.micros.push_back(timed(v.run, op.iterations));
+      }
       if (r % 2 == 1 && !op.lines.empty()) op.bareLinesMicros.push_back(timed(bareLines, op.iterations));
       if (r % 2 == 1) op.bareMicros.push_back(timed(op.bare, op.iterations));
       for (Variant& v : op.variants) v.ratios.push_back(v.micros.back() / op.bareMicros.back());
