@@ -23,6 +23,7 @@ static_assert(accessReceive == GENERIC_READ && accessRaw == GENERIC_WRITE);
 static_assert(flagsNormal == FILE_ATTRIBUTE_NORMAL && flagsOverlapped == FILE_FLAG_OVERLAPPED);
 static_assert(IOCTL_HID_SET_FEATURE == 0x000B0191 && IOCTL_HID_GET_FEATURE == 0x000B0192);
 static_assert(IOCTL_HID_SET_OUTPUT_REPORT == 0x000B0195 && IOCTL_HID_GET_INPUT_REPORT == 0x000B01A2);
+static_assert(statusSuccess == static_cast<std::uint32_t>(HIDP_STATUS_SUCCESS));
 static_assert(statusInvalidPreparsedData == static_cast<std::uint32_t>(HIDP_STATUS_INVALID_PREPARSED_DATA));
 
 namespace {
