@@ -260,7 +260,8 @@ int main(int argc, char** argv) {
   ops.push_back({"find by path (initDevice3 + destroyDevice)", findIterations, [=] { bareFind(byPath); },
                  {{"library", [=] { destroyDevice(initDevice3(wanted.c_str())); }, {}, {}}}, {}});
 
-  // Transfers on "numbered": the library's device and the bare handles, opened alike.
+  // Transfers on "numbered": the library's device and the bare handles, opened alike; its
+  // report calls all go on its send handle.
   ZHidDevice* device = initDevice(0x7A01, 0x0001, 1, 0xFF00);
   HANDLE send = openPath(numbered.c_str(), FILE_GENERIC_READ | FILE_GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL);
   HANDLE receive = openPath(numbered.c_str(), GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
@@ -283,7 +284,7 @@ int main(int argc, char** argv) {
                std::uint8_t report[8] = {id, 1, 2, 3, 4, 5, 6, 7};
                request(send, IOCTL_HID_SET_FEATURE, report, 8, nullptr, 0);
                std::uint8_t back[8] = {id};
-               request(receive, IOCTL_HID_GET_FEATURE, nullptr, 0, back, 8);
+               request(send, IOCTL_HID_GET_FEATURE, nullptr, 0, back, 8);
              },
              {{"library", [=]() mutable {
                  sendFeature(device, payload, 7);
@@ -294,7 +295,7 @@ int main(int argc, char** argv) {
                  std::uint8_t report[8] = {id, 1, 2, 3, 4, 5, 6, 7};
                  HidD_SetFeature(send, report, 8);
                  std::uint8_t back[8] = {id};
-                 HidD_GetFeature(receive, back, 8);
+                 HidD_GetFeature(send, back, 8);
                }, {}, {}}},
              {}};
   // The peer's calls, bare: one overlapped read-write handle, the HID service's set, and
@@ -334,7 +335,7 @@ int main(int argc, char** argv) {
                    std::uint8_t report[8] = {2, 1, 2, 3, 4, 5, 6, 7};
                    request(send, IOCTL_HID_SET_OUTPUT_REPORT, report, 8, nullptr, 0);
                    std::uint8_t back[8] = {2};
-                   request(receive, IOCTL_HID_GET_INPUT_REPORT, nullptr, 0, back, 8);
+                   request(send, IOCTL_HID_GET_INPUT_REPORT, nullptr, 0, back, 8);
                  },
                  {{"library", [=]() mutable {
                      sendOutputReport(device, 2, payload, 7);
@@ -344,7 +345,7 @@ int main(int argc, char** argv) {
                      std::uint8_t report[8] = {2, 1, 2, 3, 4, 5, 6, 7};
                      HidD_SetOutputReport(send, report, 8);
                      std::uint8_t back[8] = {2};
-                     HidD_GetInputReport(receive, back, 8);
+                     HidD_GetInputReport(send, back, 8);
                    }, {}, {}}},
                  {}});
   ops.push_back({"write + read loopback", 20,

@@ -149,7 +149,7 @@ TEST_P(ReportRequests, TheClassDriverRequestsMatchTheServiceCalls) {
   if (c.tag != nullptr) {
     const std::string path = e2e::pathOf(c.tag);
     ASSERT_FALSE(path.empty()) << c.tag << " is not present";
-    // Opened as a device object opens its two.
+    // Opened as a device object opens its two; its report calls all use the send handle.
     handles.send = pf::open(path, pf::accessSend, pf::flagsNormal);
     handles.receive = pf::open(path, pf::accessReceive, pf::flagsNormal);
     ASSERT_NE(handles.send, INVALID_HANDLE_VALUE);
@@ -167,8 +167,8 @@ TEST_P(ReportRequests, TheClassDriverRequestsMatchTheServiceCalls) {
   };
   auto serviceGet = [&](Bytes& r) {
     const auto length = static_cast<ULONG>(r.size());
-    return feature ? HidD_GetFeature(handles.receive, r.data(), length)
-                   : HidD_GetInputReport(handles.receive, r.data(), length);
+    return feature ? HidD_GetFeature(handles.send, r.data(), length)
+                   : HidD_GetInputReport(handles.send, r.data(), length);
   };
   auto platformSet = [&](Bytes& r) {
     const auto length = static_cast<std::uint32_t>(r.size());
@@ -177,8 +177,8 @@ TEST_P(ReportRequests, TheClassDriverRequestsMatchTheServiceCalls) {
   };
   auto platformGet = [&](Bytes& r) {
     const auto length = static_cast<std::uint32_t>(r.size());
-    return feature ? pf::getFeature(handles.receive, r.data(), length)
-                   : pf::getInputReport(handles.receive, r.data(), length);
+    return feature ? pf::getFeature(handles.send, r.data(), length)
+                   : pf::getInputReport(handles.send, r.data(), length);
   };
   const Bytes first = report(c.id, c.setLength, 0x10), second = report(c.id, c.setLength, 0x85);
 
