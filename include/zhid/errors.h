@@ -32,5 +32,7 @@
 /* The platform took fewer bytes of a frame than the frame holds (a package write stops
  * there: the device did not receive all the data). */
 #define ZHID_ERROR_PARTIAL_WRITE 0x20000009u
+/* The device has no report of that type and ID, or no field with that usage. */
+#define ZHID_ERROR_NO_SUCH_REPORT 0x2000000Au
 
 #endif
