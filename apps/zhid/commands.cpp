@@ -87,7 +87,7 @@ Exit featureGet(const Request& request) {
   Bytes report(lengthOf("feature", open.caps().FeatureReportByteLength), 0);
   report[0] = request.reportId;
   if (!readFeature1(open.device().getReadHandle(), report.data(), static_cast<std::uint32_t>(report.size())))
-    throw transferFailure("getting " + reportName("feature", request.reportId));
+    throw transferFailure("getting " + reportName("feature", request.reportId), &open.device());
   printReport(request, report.data(), report.size());
   return Exit::ok;
 }
@@ -100,7 +100,7 @@ Exit featureSet(const Request& request) {
   report[0] = request.reportId;
   std::copy(request.bytes.begin(), request.bytes.end(), report.begin() + 1);
   if (!sendFeature1(open.device().getWriteHandle(), report.data(), static_cast<std::uint32_t>(report.size())))
-    throw transferFailure("sending " + reportName("feature", request.reportId));
+    throw transferFailure("sending " + reportName("feature", request.reportId), &open.device());
   return Exit::ok;
 }
 

@@ -210,6 +210,10 @@ ZHID_API uint32_t ZHID_CALL getLastErrorCode(void);
  * terminated. Returns the full text's length in bytes without the terminator; with
  * capacity 0 or a null buffer it writes nothing. */
 ZHID_API uint32_t ZHID_CALL getLastErrorText(char *buffer, uint32_t capacity);
+/* Beside getLastErrorCode, the platform's own code of the failed step: the same code
+ * after a platform failure, the platform's code under ZHID_ERROR_DEVICE_REMOVED (what the
+ * failed transfer got from the system), 0 after the library's other refusals. */
+ZHID_API uint32_t ZHID_CALL getLastPlatformErrorCode(void);
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,7 @@
 #include "boundary.hpp"
 #include "console.hpp"
 #include "errors/last_error.hpp"
+#include "device/removal.hpp"
 #include "platform/platform.hpp"
 
 #include <algorithm>
@@ -43,16 +44,16 @@ class Frame {
 
 bool ZUSBDevice::writeData(const std::uint8_t* data, std::uint32_t length, std::uint32_t& written) {
   if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
-  const bool ok = pf::write(writeHandle, data, length, written);
-  if (ok) zhid::printLine("writeDataToHandle:\n");
-  return ok;
+  if (!pf::write(writeHandle, data, length, written)) return zhid::transferFailed(this);
+  zhid::printLine("writeDataToHandle:\n");
+  return true;
 }
 
 bool ZUSBDevice::readData(std::uint8_t* destination, std::uint32_t length, std::uint32_t& read) {
   if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
-  const bool ok = pf::read(readHandle, destination, length, read);
-  if (ok) zhid::printLine("readDataFromHandle:\n");
-  return ok;
+  if (!pf::read(readHandle, destination, length, read)) return zhid::transferFailed(this);
+  zhid::printLine("readDataFromHandle:\n");
+  return true;
 }
 
 bool ZUSBDevice::writeDataByReportId(const std::uint8_t* data, std::uint32_t length,
@@ -83,9 +84,9 @@ bool ZUSBDevice::writeDataByReportId(const std::uint8_t& reportID, const std::ui
     Frame frame(sendBuffer, std::size_t{length} + 1);
     frame.data()[0] = reportID;
     if (length != 0) std::memcpy(frame.data() + 1, data, length);
-    const bool ok = pf::write(writeHandle, frame.data(), length + 1, written);
-    if (ok) zhid::printLine("writeDataToHandle:\n");
-    return ok;
+    if (!pf::write(writeHandle, frame.data(), length + 1, written)) return zhid::transferFailed(this);
+    zhid::printLine("writeDataToHandle:\n");
+    return true;
   });
 }
 
@@ -96,7 +97,7 @@ bool ZUSBDevice::readDataByReportId(const std::uint8_t& reportID, std::uint8_t* 
   return zhid::contained(false, [&] {
     Frame frame(recvBuffer, std::size_t{length} + 1);
     frame.data()[0] = reportID;
-    if (!pf::read(readHandle, frame.data(), length + 1, read)) return false;
+    if (!pf::read(readHandle, frame.data(), length + 1, read)) return zhid::transferFailed(this);
     zhid::printLine("readDataFromHandle:\n");
     // Bytes the read did not fill arrive as zeros; byte 0 is dropped whatever it holds.
     if (length != 0) std::memcpy(destination, frame.data() + 1, length);
@@ -138,7 +139,7 @@ bool ZUSBDevice::writeDataByPackage(const std::uint8_t& reportID, const std::uin
         return pf::write(writeHandle, last.data(), frame, done);
       });
     }
-    if (!ok) return false;
+    if (!ok) return zhid::lastErrorCode() == ZHID_ERROR_NO_MEMORY ? false : zhid::transferFailed(this);
     zhid::printLine("writeDataToHandle:\n");
   }
   return true;
@@ -156,7 +157,7 @@ bool ZUSBDevice::readDataByPackage(const std::uint8_t& /*reportID*/, std::uint8_
     std::uint8_t* slot = area + std::size_t{i} * frame;
     std::memset(slot, 0, frame);  // a short read delivers zeros, not older bytes
     std::uint32_t done = 0;
-    if (!pf::read(readHandle, slot, frame, done)) return false;
+    if (!pf::read(readHandle, slot, frame, done)) return zhid::transferFailed(this);
     zhid::printLine("readDataFromHandle:\n");
   }
   for (std::uint32_t i = 0; i < count; ++i)

@@ -3,6 +3,7 @@
 
 #include "console.hpp"
 #include "errors/last_error.hpp"
+#include "device/removal.hpp"
 #include "platform/platform.hpp"
 
 #include <cstring>
@@ -19,9 +20,9 @@ bool ZUSBDevice::sendFeature(const std::uint8_t* data, std::uint32_t length) {
   std::memset(sendBuffer.data(), 0, f);
   sendBuffer[0] = reportId();
   std::memcpy(sendBuffer.data() + 1, data, length);
-  const bool ok = pf::setFeature(writeHandle, sendBuffer.data(), f);
-  if (ok) zhid::printLine("sendFeatureToHandle:\n");
-  return ok;
+  if (!pf::setFeature(writeHandle, sendBuffer.data(), f)) return zhid::transferFailed(this);
+  zhid::printLine("sendFeatureToHandle:\n");
+  return true;
 }
 
 bool ZUSBDevice::readFeature(std::uint8_t* destination) {
@@ -30,7 +31,7 @@ bool ZUSBDevice::readFeature(std::uint8_t* destination) {
   if (f == 0 || f > bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   std::memset(recvBuffer.data(), 0, f);
   recvBuffer[0] = reportId();
-  if (!pf::getFeature(readHandle, recvBuffer.data(), f)) return false;
+  if (!pf::getFeature(readHandle, recvBuffer.data(), f)) return zhid::transferFailed(this);
   zhid::printLine("readFeatureFromHandle:\n");
   if (f > 1) std::memcpy(destination, recvBuffer.data() + 1, f - 1);
   return true;
@@ -45,9 +46,9 @@ bool ZUSBDevice::sendOutputReport(const std::uint8_t& reportID, const std::uint8
   std::memset(sendBuffer.data(), 0, o);
   sendBuffer[0] = reportID;
   if (length != 0) std::memcpy(sendBuffer.data() + 1, data, length);
-  const bool ok = pf::setOutputReport(writeHandle, sendBuffer.data(), o);
-  if (ok) zhid::printLine("sendOutputReportToHandle:\n");
-  return ok;
+  if (!pf::setOutputReport(writeHandle, sendBuffer.data(), o)) return zhid::transferFailed(this);
+  zhid::printLine("sendOutputReportToHandle:\n");
+  return true;
 }
 
 bool ZUSBDevice::readInputReport(const std::uint8_t& reportID, std::uint8_t* destination,
@@ -57,7 +58,7 @@ bool ZUSBDevice::readInputReport(const std::uint8_t& reportID, std::uint8_t* des
   if (i > bufferSize || length < i) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   std::memset(recvBuffer.data(), 0, i);
   recvBuffer[0] = reportID;
-  if (!pf::getInputReport(readHandle, recvBuffer.data(), i)) return false;
+  if (!pf::getInputReport(readHandle, recvBuffer.data(), i)) return zhid::transferFailed(this);
   zhid::printLine("readInputReportToHandle:\n");
   if (i != 0) std::memcpy(destination, recvBuffer.data(), i);
   return true;

@@ -5,8 +5,23 @@
 
 namespace zhid {
 
-void setLastError(std::uint32_t code) { platform::setThreadWord(code); }
+namespace {
+constexpr std::uint32_t customerBit = 0x20000000u;
+}  // namespace
+
+void setLastError(std::uint32_t code) {
+  platform::setThreadWord(code);
+  platform::setPlatformWord((code & customerBit) != 0 ? 0 : code);
+}
 std::uint32_t lastErrorCode() { return platform::threadWord(); }
+std::uint32_t lastPlatformErrorCode() { return platform::platformWord(); }
+void setDeviceRemoved() { platform::setThreadWord(ZHID_ERROR_DEVICE_REMOVED); }
+
+SavedError saveLastError() { return {platform::threadWord(), platform::platformWord()}; }
+void restoreLastError(SavedError saved) {
+  platform::setThreadWord(saved.code);
+  platform::setPlatformWord(saved.platform);
+}
 
 std::string libraryErrorText(std::uint32_t code) {
   switch (code) {
@@ -18,6 +33,7 @@ std::string libraryErrorText(std::uint32_t code) {
     case ZHID_ERROR_NOT_FOUND: return "No present HID interface matches.";
     case ZHID_ERROR_TIMEOUT: return "No report arrived within the timeout.";
     case ZHID_ERROR_BAD_ARGUMENT: return "An argument is outside its documented values.";
+    case ZHID_ERROR_DEVICE_REMOVED: return "The device was removed.";
     default: return {};
   }
 }
