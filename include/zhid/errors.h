@@ -28,11 +28,14 @@
 #define ZHID_ERROR_TIMEOUT 0x20000007u
 /* An argument outside the values its function documents (an unknown ZHID_STRING_*). */
 #define ZHID_ERROR_BAD_ARGUMENT 0x20000008u
+/* The platform took fewer bytes of a frame than the frame holds (a package write stops
+ * there: the device did not receive all the data). */
+#define ZHID_ERROR_PARTIAL_WRITE 0x20000009u
 /* A transfer or read failed because the device is gone: its interface was found removed
  * (by the removal notifications the library follows, or by one query of the setup
  * service after the failure). The platform's own code of the failed step stays
  * available beside it: getLastPlatformErrorCode (flat), ZHIDTools::lastPlatformErrorCode
  * (class). */
-#define ZHID_ERROR_DEVICE_REMOVED 0x20000009u
+#define ZHID_ERROR_DEVICE_REMOVED 0x2000000Au
 
 #endif

@@ -302,7 +302,9 @@ void freePreparsedData(Preparsed) { --theWorld.preparsedHeld; }
 
 std::uint32_t getCaps(Preparsed preparsed, HIDP_CAPS& caps) {
   if (sim::injected("getCaps")) return statusInvalidPreparsedData;
-  caps = static_cast<sim::Device*>(preparsed)->caps;
+  const sim::Device& device = *static_cast<sim::Device*>(preparsed);
+  if (device.failCaps) return statusInvalidPreparsedData;
+  caps = device.caps;
   return sim::statusSuccess;
 }
 

@@ -50,6 +50,7 @@ struct Device {
   bool failAttributes = false;
   bool failPreparsed = false;
   bool invalidPreparsed = false;
+  bool failCaps = false;  // the capabilities query rejects preparsed data it was given
 
   // Transfers.
   std::set<Op> failing;
