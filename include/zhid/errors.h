@@ -37,5 +37,7 @@
  * available beside it: getLastPlatformErrorCode (flat), ZHIDTools::lastPlatformErrorCode
  * (class). */
 #define ZHID_ERROR_DEVICE_REMOVED 0x2000000Au
+/* The device object already reads in the background: stop that reading first. */
+#define ZHID_ERROR_READING 0x2000000Bu
 
 #endif
