@@ -271,3 +271,140 @@ TEST(Stream, RemovalMidRunEndsBothThreadsWithDeviceRemovedThenTheDeviceReopens) 
 }
 
 }  // namespace
+
+namespace {
+
+// Writes report seq of the stream to the unnumbered device.
+bool writeSeq(ZUSBDevice& device, std::uint32_t seq) {
+  std::uint8_t report[st::payloadLength + 1] = {0};
+  st::encode(seq, report + 1);
+  std::uint32_t written = 0;
+  return device.writeData(report, sizeof report, written);
+}
+
+std::uint32_t seqOf(const std::uint8_t* report) {
+  return report[1] | report[2] << 8 | report[3] << 16 | std::uint32_t{report[4]} << 24;
+}
+
+// The next report by a timed read, as a stream number; -1 for none within 2 s (a second
+// read releases one that Wine's read path left waiting).
+long nextByTimedRead(ZUSBDevice& device) {
+  std::uint8_t report[st::payloadLength + 1];
+  std::uint32_t read = 0;
+  for (int attempt = 0; attempt < 2; ++attempt)
+    if (device.readDataTimeout(report, sizeof report, read, 1000) == ZHID::ZReadResult::data)
+      return static_cast<long>(seqOf(report));
+  return -1;
+}
+
+TEST(BackgroundReading, StopInsideTheCallbackClassAndFlatLeavesTheLaterReportsForTheNextRead) {
+  auto device = open(Pid::unnumbered);
+  ASSERT_NE(device, nullptr);
+  e2e::Capture console;
+  // Class: the call of report 1 stops the reading; 2 and 3 stay for the timed reads.
+  std::vector<std::uint32_t> seen;
+  ASSERT_TRUE(device->startReading([&](const std::uint8_t* report, std::uint32_t) {
+    if (report == nullptr) return;
+    seen.push_back(seqOf(report));
+    if (seqOf(report) == 1) device->stopReading();
+  }));
+  for (std::uint32_t seq = 0; seq < 4; ++seq) ASSERT_TRUE(writeSeq(*device, seq));
+  e2e::bounded("the stop inside the callback", [&] {
+    while (device->isReading()) Sleep(1);
+  });
+  EXPECT_EQ(seen, (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(nextByTimedRead(*device), 2);
+  EXPECT_EQ(nextByTimedRead(*device), 3);
+
+  // Flat, on a device object of its own: the callback stops it by its device argument.
+  ZHidDevice* flat = initDevice(e2e::vendor, Pid::unnumbered, 1, e2e::vendorPage);
+  ASSERT_NE(flat, nullptr);
+  struct Seen {
+    std::vector<std::uint32_t> seqs;
+    std::atomic<bool> stopped{false};
+  } flatSeen;
+  ASSERT_TRUE(startReading(
+      flat,
+      [](ZHidDevice* d, const uint8_t* report, uint32_t, void* context) {
+        auto& s = *static_cast<Seen*>(context);
+        if (report == nullptr) return;
+        s.seqs.push_back(seqOf(report));
+        if (seqOf(report) == 11) {
+          stopReading(d);
+          s.stopped = true;
+        }
+      },
+      &flatSeen));
+  for (std::uint32_t seq = 10; seq < 13; ++seq) ASSERT_TRUE(writeSeq(*device, seq));
+  e2e::bounded("the flat stop inside the callback", [&] {
+    while (!flatSeen.stopped) Sleep(1);
+  });
+  EXPECT_EQ(flatSeen.seqs, (std::vector<std::uint32_t>{10, 11}));
+  std::uint8_t report[st::payloadLength + 1];
+  std::uint32_t read = 0;
+  EXPECT_EQ(readDataTimeout(flat, report, sizeof report, &read, 1000), ZHID_READ_DATA);
+  EXPECT_EQ(seqOf(report), 12u);
+  EXPECT_TRUE(destroyDevice(flat));
+  console.lines();
+}
+
+TEST(BackgroundReading, StopFromAnotherThreadMidCallWaitsForIt) {
+  auto device = open(Pid::unnumbered);
+  ASSERT_NE(device, nullptr);
+  e2e::Capture console;
+  std::atomic<bool> inCall{false}, release{false}, returned{false}, stopped{false}, callAfterStop{false};
+  std::atomic<bool> returnedBeforeStop{false};
+  ASSERT_TRUE(device->startReading([&](const std::uint8_t* report, std::uint32_t) {
+    if (report == nullptr) return;
+    if (stopped) callAfterStop = true;
+    inCall = true;
+    while (!release) Sleep(1);
+    returned = true;
+  }));
+  ASSERT_TRUE(writeSeq(*device, 0));
+  ASSERT_TRUE(writeSeq(*device, 1));
+  e2e::bounded("the first call", [&] {
+    while (!inCall) Sleep(1);
+  });
+  st::Thread stopper([&] {
+    device->stopReading();
+    returnedBeforeStop = returned.load();
+    stopped = true;
+  });
+  Sleep(100);  // into stopReading, most likely; the test holds either way
+  EXPECT_FALSE(stopped);
+  release = true;
+  mustEnd(stopper, "stopReading", e2e::callBoundMs);
+  EXPECT_TRUE(returnedBeforeStop);
+  EXPECT_FALSE(callAfterStop);
+  console.lines();
+}
+
+TEST(BackgroundReading, DestroyingTheDeviceStopsAWaitingReadingClassAndFlat) {
+  auto device = open(Pid::unnumbered);
+  ASSERT_NE(device, nullptr);
+  std::atomic<int> calls{0};
+  ASSERT_TRUE(device->startReading([&](const std::uint8_t*, std::uint32_t) { ++calls; }));
+  Sleep(100);  // the reading waits in a read: nothing was written
+  e2e::Capture console;
+  e2e::bounded("destroying a reading object", [&] { device.reset(); });
+  EXPECT_EQ(console.lines(), Lines{"~USBDevice"});
+  EXPECT_EQ(calls, 0);  // a stop is no end by itself: no last call
+
+  ZHidDevice* flat;
+  {
+    e2e::Capture opening;
+    flat = initDevice(e2e::vendor, Pid::unnumbered, 1, e2e::vendorPage);
+    opening.lines();
+  }
+  ASSERT_NE(flat, nullptr);
+  ASSERT_TRUE(startReading(flat, [](ZHidDevice*, const uint8_t*, uint32_t, void* c) { ++*static_cast<std::atomic<int>*>(c); },
+                           &calls));
+  Sleep(100);
+  e2e::Capture flatConsole;
+  e2e::bounded("destroyDevice of a reading device", [&] { destroyDevice(flat); });
+  EXPECT_EQ(flatConsole.lines(), Lines{"~USBDevice"});
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
