@@ -125,6 +125,16 @@ class ZHID_API ZUSBDevice {
   ZReadResult readDataByPackageTimeout(std::uint8_t* destination, std::uint32_t packetSize,
                                        std::uint32_t count, std::uint32_t timeoutMs);
 
+  // The number of input reports the HID stack keeps for the receive handle: its input
+  // ring, 32 when opened. Reports the device sends wait there until a read takes them;
+  // when the host reads more slowly than they come and the ring is full, the stack drops
+  // the oldest report for each new one, silently: the reads then see only the newest
+  // count reports. The stack takes counts of 2 to 512 (Windows; outside, the platform's
+  // error 87). On failure the platform's code (ZHID_ERROR_DEVICE_REMOVED for a device
+  // gone), or ZHID_ERROR_NOT_RUNNING for an object not running. Print nothing.
+  bool getInputBufferCount(std::uint32_t& count) const;
+  bool setInputBufferCount(std::uint32_t count);
+
   // Background reading. A thread of the library's reads input reports on the receive
   // handle and calls callback once per report, in arrival order, with the whole report
   // as read, report ID first (InputReportByteLength bytes, fewer if the platform gave

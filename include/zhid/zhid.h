@@ -197,6 +197,16 @@ ZHID_API bool ZHID_CALL unwatchDevices(ZHidWatch *watch);
  * notifications. No device I/O; false for null (ZHID_ERROR_NULL_POINTER). */
 ZHID_API bool ZHID_CALL isDevicePresent(ZHidDevice *device);
 
+/* The number of input reports the HID stack keeps for the device's receive handle: its
+ * input ring, 32 when opened. Reports wait there until a read takes them; when the host
+ * reads more slowly than they come and the ring is full, the stack drops the oldest
+ * report for each new one, silently: reads then see only the newest count reports. The
+ * stack takes counts of 2 to 512 (Windows; outside, the platform's error 87). False for
+ * null (ZHID_ERROR_NULL_POINTER), a device not running (ZHID_ERROR_NOT_RUNNING) or the
+ * platform's refusal; *count is stored only on success. Print nothing. */
+ZHID_API bool ZHID_CALL getInputBufferCount(ZHidDevice *device, uint32_t *count);
+ZHID_API bool ZHID_CALL setInputBufferCount(ZHidDevice *device, uint32_t count);
+
 /* Background reading. Called on a thread of the library's once per input report, in
  * arrival order, with the whole report as read, report ID first, valid during the call
  * only. When the reading ends by itself (the device removed, a read failed), one last

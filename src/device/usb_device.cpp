@@ -5,6 +5,7 @@
 #include "boundary.hpp"
 #include "console.hpp"
 #include "device/background_reading.hpp"
+#include "device/removal.hpp"
 #include "discovery/device_info.hpp"
 #include "discovery/discovery.hpp"
 #include "errors/last_error.hpp"
@@ -185,6 +186,16 @@ bool ZUSBDevice::stopDevice() {
 
 bool ZUSBDevice::isWork() const { return working; }
 bool ZUSBDevice::isPresent() const { return working && zhid::presence::present(this); }
+bool ZUSBDevice::getInputBufferCount(std::uint32_t& count) const {
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
+  return pf::getInputBufferCount(readHandle, count) || zhid::transferFailed(this);
+}
+
+bool ZUSBDevice::setInputBufferCount(std::uint32_t count) {
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
+  return pf::setInputBufferCount(readHandle, count) || zhid::transferFailed(this);
+}
+
 bool ZUSBDevice::startReadingWith(InputDeliver deliver, InputRelease release, void* context) {
   if (deliver == nullptr) {
     if (release != nullptr) release(context);

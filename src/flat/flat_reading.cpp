@@ -1,4 +1,5 @@
-// The flat background reading: a C callback per input report, over the device object's.
+// The flat background reading (a C callback per input report, over the device object's)
+// and the input ring's size.
 #include <zhid/device.hpp>
 #include <zhid/zhid.h>
 
@@ -37,6 +38,19 @@ bool ZHID_CALL startReading(ZHidDevice* device, ZHidInputCallback callback, void
   auto* reading = new (std::nothrow) FlatReading{device, callback, context};
   if (reading == nullptr) return zhid::refuse(ZHID_ERROR_NO_MEMORY);
   return object(device)->startReadingWith(deliver, release, reading);
+}
+
+bool ZHID_CALL getInputBufferCount(ZHidDevice* device, uint32_t* count) {
+  if (device == nullptr || count == nullptr) return zhid::refuse(ZHID_ERROR_NULL_POINTER);
+  std::uint32_t value = 0;
+  if (!object(device)->getInputBufferCount(value)) return false;
+  *count = value;
+  return true;
+}
+
+bool ZHID_CALL setInputBufferCount(ZHidDevice* device, uint32_t count) {
+  if (device == nullptr) return zhid::refuse(ZHID_ERROR_NULL_POINTER);
+  return object(device)->setInputBufferCount(count);
 }
 
 bool ZHID_CALL stopReading(ZHidDevice* device) {

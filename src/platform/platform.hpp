@@ -78,6 +78,11 @@ bool setFeature(Handle handle, void* report, std::uint32_t length);
 bool getFeature(Handle handle, void* report, std::uint32_t length);
 bool setOutputReport(Handle handle, void* report, std::uint32_t length);
 bool getInputReport(Handle handle, void* report, std::uint32_t length);
+// The number of input reports the HID stack keeps for the handle (its input ring), read
+// or changed; the stack refuses counts outside its range (2 to 512 on Windows). Neither
+// blocks.
+bool getInputBufferCount(Handle handle, std::uint32_t& count);
+bool setInputBufferCount(Handle handle, std::uint32_t count);
 bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t& done);
 bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done);
 std::uint32_t lastError();

@@ -149,6 +149,17 @@ bool getInputReport(Handle handle, void* report, std::uint32_t length) {
   return checked(HidD_GetInputReport(handle, report, length));
 }
 
+bool getInputBufferCount(Handle handle, std::uint32_t& count) {
+  ULONG buffers = 0;
+  if (!HidD_GetNumInputBuffers(handle, &buffers)) return failed();
+  count = buffers;
+  return true;
+}
+
+bool setInputBufferCount(Handle handle, std::uint32_t count) {
+  return checked(HidD_SetNumInputBuffers(handle, count));
+}
+
 bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t& done) {
   DWORD count = done;
   BOOL ok = WriteFile(handle, data, length, &count, nullptr);

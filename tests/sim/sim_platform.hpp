@@ -23,6 +23,7 @@ constexpr std::uint32_t errorFileNotFound = 2;
 constexpr std::uint32_t errorInvalidHandle = 6;
 constexpr std::uint32_t errorNotEnoughMemory = 8;
 constexpr std::uint32_t errorInvalidUserBuffer = 1784;
+constexpr std::uint32_t errorInvalidParameter = 87;
 constexpr std::uint32_t errorWithoutMessage = 0xE0001234;  // errorMessage gives no text
 constexpr std::uint32_t errorWithUtf8Message = 0xE0005678;  // "Ger\xC3\xA4t weg"
 // errorMessage of any other code is "platform message <decimal code>".
@@ -64,6 +65,7 @@ struct Device {
   // A cancellable read (background reading) with no read left waits for one queued by
   // queueRead instead of failing, until it is cancelled or the device is unplugged.
   bool blockingReads = false;
+  std::uint32_t inputBuffers = 32;  // the stack's input ring; counts of 2 to 512 are taken
 
   // Strings and capability report IDs beyond the detail (sim_device_info.cpp). The
   // feature value IDs are those of featureValueCaps; HIDP_CAPS counts are the test's.

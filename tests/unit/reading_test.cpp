@@ -305,3 +305,55 @@ TEST_F(Reading, RefusalsHaveTheirCodesAndStartNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class InputBuffers : public sim::RunningDevice {};
+
+TEST_F(InputBuffers, ReadAndSetOnTheReceiveHandleClassAndFlat) {
+  auto flat = reinterpret_cast<ZHidDevice*>(device.get());
+  std::uint32_t count = 0;
+  ASSERT_TRUE(device->getInputBufferCount(count));
+  EXPECT_EQ(count, 32u);
+  ASSERT_TRUE(device->setInputBufferCount(4));
+  ASSERT_TRUE(getInputBufferCount(flat, &count));
+  EXPECT_EQ(count, 4u);
+  ASSERT_TRUE(setInputBufferCount(flat, 512));
+  ASSERT_TRUE(device->getInputBufferCount(count));
+  EXPECT_EQ(count, 512u);
+  EXPECT_EQ(lines(), Lines{});
+
+  const struct {
+    const char* what;
+    std::function<bool()> call;
+    std::uint32_t code;
+  } refusals[] = {
+      {"below the stack's range", [&] { return device->setInputBufferCount(1); }, sim::errorInvalidParameter},
+      {"above it", [&] { return setInputBufferCount(flat, 513); }, sim::errorInvalidParameter},
+      {"flat null device", [&] { return getInputBufferCount(nullptr, &count); }, ZHID_ERROR_NULL_POINTER},
+      {"flat null count", [&] { return getInputBufferCount(flat, nullptr); }, ZHID_ERROR_NULL_POINTER},
+      {"flat set of null", [&] { return setInputBufferCount(nullptr, 8); }, ZHID_ERROR_NULL_POINTER},
+      {"the device gone",
+       [&] {
+         w.devices.clear();
+         return device->getInputBufferCount(count);
+       },
+       ZHID_ERROR_DEVICE_REMOVED},
+      {"not running",
+       [&] {
+         device->stopDevice();
+         return setInputBufferCount(flat, 8);
+       },
+       ZHID_ERROR_NOT_RUNNING},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.what);
+    count = 77;
+    EXPECT_FALSE(r.call());
+    EXPECT_EQ(getLastErrorCode(), r.code);
+    EXPECT_EQ(count, 77u);
+  }
+  EXPECT_EQ(w.openHandles(), 0);
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -405,6 +406,55 @@ TEST(BackgroundReading, DestroyingTheDeviceStopsAWaitingReadingClassAndFlat) {
   e2e::bounded("destroyDevice of a reading device", [&] { destroyDevice(flat); });
   EXPECT_EQ(flatConsole.lines(), Lines{"~USBDevice"});
   EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InputBuffers, AFullRingDropsTheOldestReportsClassAndFlat) {
+  auto device = open(Pid::unnumbered);
+  ASSERT_NE(device, nullptr);
+  std::uint32_t count = 0;
+  ASSERT_TRUE(device->getInputBufferCount(count));
+  EXPECT_EQ(count, 32u);  // the stack's default
+  ASSERT_TRUE(device->setInputBufferCount(4));
+  ASSERT_TRUE(getInputBufferCount(reinterpret_cast<ZHidDevice*>(device.get()), &count));
+  EXPECT_EQ(count, 4u);
+  EXPECT_FALSE(device->setInputBufferCount(1));
+  EXPECT_EQ(ZHID::ZHIDTools::lastErrorCode(), 87u);  // ERROR_INVALID_PARAMETER
+
+  e2e::Capture console;
+  // Ten reports while nobody reads: the ring of four keeps the newest four.
+  for (std::uint32_t seq = 0; seq < 10; ++seq) ASSERT_TRUE(writeSeq(*device, seq));
+  Sleep(500);  // lets every report reach the ring
+  std::vector<long> read;
+  for (long seq; (seq = nextByTimedRead(*device)) >= 0;) read.push_back(seq);
+  // Wine 8.0's ring, once it has wrapped, hands them out rotated (7 8 9 6 here); which
+  // are kept is what the library documents.
+  std::fprintf(stderr, "a ring of 4 after 10 reports gave:");
+  for (long seq : read) std::fprintf(stderr, " %ld", seq);
+  std::fprintf(stderr, "\n");
+  std::sort(read.begin(), read.end());
+  EXPECT_EQ(read, (std::vector<long>{6, 7, 8, 9}));
+
+  // Flat, on an object of its own: a larger ring keeps them all.
+  ZHidDevice* flat = initDevice(e2e::vendor, Pid::unnumbered, 1, e2e::vendorPage);
+  ASSERT_NE(flat, nullptr);
+  ASSERT_TRUE(setInputBufferCount(flat, 64));
+  ASSERT_TRUE(device->setInputBufferCount(64));
+  for (std::uint32_t seq = 0; seq < 40; ++seq) ASSERT_TRUE(writeSeq(*device, seq));
+  Sleep(500);
+  std::vector<long> flatRead;
+  std::uint8_t report[st::payloadLength + 1];
+  std::uint32_t length = 0;
+  while (readDataTimeout(flat, report, sizeof report, &length, 500) == ZHID_READ_DATA)
+    flatRead.push_back(static_cast<long>(seqOf(report)));
+  std::vector<long> all;
+  for (long seq = 0; seq < 40; ++seq) all.push_back(seq);
+  EXPECT_EQ(flatRead, all);
+  destroyDevice(flat);
+  console.lines();
 }
 
 }  // namespace
