@@ -167,6 +167,7 @@ TEST(Stream, TimedReadsAndBackgroundReadingRacingDataDeliverEachReportOnce) {
   st::Writer writer(*device, 0, tally, done, 3);
   std::uint32_t switches = 0;
   std::atomic<bool> ended{false};
+  const ULONGLONG start = GetTickCount64();
   st::Thread writing([&] { writer.run(); });
   std::srand(20);
   while (!tally.complete() && !ended) {
@@ -192,7 +193,7 @@ TEST(Stream, TimedReadsAndBackgroundReadingRacingDataDeliverEachReportOnce) {
   EXPECT_FALSE(ended);
   EXPECT_EQ(writer.outcome.code, 0u);
   const std::string what = "racing, " + std::to_string(switches) + " switches";
-  expectWhole(tally, what.c_str(), {tally.next(), 0});
+  expectWhole(tally, what.c_str(), {tally.next(), (GetTickCount64() - start) / 1000.0});
   console.lines();
 }
 
