@@ -34,6 +34,7 @@ sim::Device randomDevice(Input& in, std::size_t index) {
   d.failAttributes = in.in<int>(0, 31) == 0;
   d.failPreparsed = in.in<int>(0, 31) == 0;
   d.invalidPreparsed = in.in<int>(0, 31) == 0;
+  d.failCaps = in.in<int>(0, 31) == 0;
   for (int op = 0; op < 6; ++op)
     if (in.in<int>(0, 15) == 0) d.failing.insert(static_cast<sim::Op>(op));
   d.errorCode = in.in<std::uint32_t>(0, 0xFFFF);

@@ -16,7 +16,7 @@ namespace sim {
 
 using zhid::platform::Handle;
 
-enum class Op { setFeature, getFeature, setOutputReport, getInputReport, write, read, readTimed };
+enum class Op { setFeature, getFeature, setOutputReport, getInputReport, write, read, readTimed, writeTimed };
 
 // The platform's codes that the simulation records for its own failures.
 constexpr std::uint32_t errorFileNotFound = 2;
@@ -66,6 +66,7 @@ struct Device {
   // queueRead instead of failing, until it is cancelled or the device is unplugged.
   bool blockingReads = false;
   std::uint32_t inputBuffers = 32;  // the stack's input ring; counts of 2 to 512 are taken
+  bool holdWrites = false;  // the device takes no output report: a timed write times out
 
   // Strings and capability report IDs beyond the detail (sim_device_info.cpp). The
   // feature value IDs are those of featureValueCaps; HIDP_CAPS counts are the test's.

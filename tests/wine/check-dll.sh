@@ -20,7 +20,7 @@ for name in initDevice initDevice2 initDevice3 initDevice4 destroyDevice sendFea
             watchDevices unwatchDevices isDevicePresent; do
   grep -qx "$name" <<<"$exports" || { echo "flat export missing or decorated: $name"; fail=1; }
 done
-for name in readDataTimeout getLastErrorCode getLastErrorText; do
+for name in readDataTimeout getLastErrorCode getLastErrorText writeDataTimeout writeDataByReportIdTimeout; do
   grep -qx "$name" <<<"$exports" || { echo "flat export missing or decorated: $name"; fail=1; }
 done
 for symbol in _ZN4ZHID9ZHIDTools13lastErrorCodeEv _ZN4ZHID9ZHIDTools13lastErrorTextB5cxx11Ev \
