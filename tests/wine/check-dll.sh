@@ -20,7 +20,8 @@ for name in initDevice initDevice2 initDevice3 initDevice4 destroyDevice sendFea
             watchDevices unwatchDevices isDevicePresent; do
   grep -qx "$name" <<<"$exports" || { echo "flat export missing or decorated: $name"; fail=1; }
 done
-for name in readDataTimeout getLastErrorCode getLastErrorText writeDataTimeout writeDataByReportIdTimeout; do
+for name in readDataTimeout getLastErrorCode getLastErrorText writeDataTimeout writeDataByReportIdTimeout \
+            getLastPlatformErrorCode startReading stopReading getInputBufferCount setInputBufferCount; do
   grep -qx "$name" <<<"$exports" || { echo "flat export missing or decorated: $name"; fail=1; }
 done
 for symbol in _ZN4ZHID9ZHIDTools13lastErrorCodeEv _ZN4ZHID9ZHIDTools13lastErrorTextB5cxx11Ev \
@@ -31,7 +32,10 @@ done
 for symbol in _ZN4ZHID9ZHIDTools13enumSystemHid _ZN4ZHID9ZHIDTools13walkSystemHid _ZN4ZHID10ZUSBDeviceC1Ev _ZN4ZHID10ZUSBDevice10initDevice \
               _ZN4ZHID10ZUSBDevice18writeDataByPackage _ZN4ZHID10ZHidDetailC1EOS0_ \
               _ZN4ZHID9ZHIDTools14setConsoleSink _ZN4ZHID11ZHidWatcher5start _ZN4ZHID11ZHidWatcher7unwatch \
-              _ZNK4ZHID10ZUSBDevice9isPresent; do
+              _ZNK4ZHID10ZUSBDevice9isPresent _ZN4ZHID9ZHIDTools21lastPlatformErrorCodeEv \
+              _ZN4ZHID10ZUSBDevice16startReadingWith _ZN4ZHID10ZUSBDevice11stopReadingEv \
+              _ZNK4ZHID10ZUSBDevice9isReadingEv _ZNK4ZHID10ZUSBDevice14readingContext \
+              _ZNK4ZHID10ZUSBDevice19getInputBufferCount _ZN4ZHID10ZUSBDevice19setInputBufferCount; do
   grep -q "^$symbol" <<<"$exports" || { echo "class export missing: $symbol"; fail=1; }
 done
 

@@ -254,8 +254,11 @@ TEST(Stream, RemovalMidRunEndsBothThreadsWithDeviceRemovedThenTheDeviceReopens) 
     // From the second cycle on: the first makes what the platform keeps once made.
     (cycle == 1 ? handlesAfterFirst : handlesAfterLast) = e2e::processHandles();
   }
+  // Threads the platform starts and ends by itself (the timed calls' thread, a pool's
+  // workers) may be alive at either count: a few handles either way, never one a cycle.
+  const long grown = handlesAfterLast - handlesAfterFirst - fixturePerCycle * (removalCycles - 2);
   if (removalCycles > 2) {
-    EXPECT_EQ(handlesAfterLast - handlesAfterFirst, fixturePerCycle * (removalCycles - 2));
+    EXPECT_LE(std::labs(grown), 3L);
   }
   // Back after the last one: a fresh object streams again.
   auto device = open(Pid::removal);
@@ -267,9 +270,9 @@ TEST(Stream, RemovalMidRunEndsBothThreadsWithDeviceRemovedThenTheDeviceReopens) 
   console.lines();
   std::fprintf(stderr,
                "%u removal cycles: both threads ended at most %llu ms after the removal began; handles %ld after "
-               "the second, %ld after the last, the fixture's own %ld a cycle\n",
+               "the second, %ld after the last, the fixture's own %ld a cycle: %ld more\n",
                removalCycles, static_cast<unsigned long long>(slowest), handlesAfterFirst, handlesAfterLast,
-               fixturePerCycle);
+               fixturePerCycle, grown);
 }
 
 }  // namespace
