@@ -1,4 +1,5 @@
 // ZUSBDevice: feature, output and input reports through the HID service's report calls.
+// All are send-side calls: the send handle, and a staging area on the caller's stack.
 #include <zhid/device.hpp>
 
 #include "console.hpp"
@@ -12,7 +13,6 @@
 namespace ZHID {
 
 namespace pf = zhid::platform;
-
 
 bool ZUSBDevice::sendFeature(const std::uint8_t* data, std::uint32_t length) {
   const std::uint32_t f = detail.capAbilities.FeatureReportByteLength;

@@ -139,6 +139,19 @@ int threadCount() {
   return count;
 }
 
+// The largest free block of the process's address space, in MB: what thread stacks eat.
+unsigned long long largestFreeMb() {
+  MEMORY_BASIC_INFORMATION info;
+  SIZE_T largest = 0;
+  for (const char* p = nullptr; VirtualQuery(p, &info, sizeof info) == sizeof info;) {
+    if (info.State == MEM_FREE && info.RegionSize > largest) largest = info.RegionSize;
+    const char* next = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
+    if (next <= p) break;
+    p = next;
+  }
+  return static_cast<unsigned long long>(largest >> 20);
+}
+
 std::uint32_t envNumber(const char* name, std::uint32_t fallback) {
   const char* text = std::getenv(name);
   return text != nullptr && *text != 0 ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
@@ -382,6 +395,7 @@ TEST(TimedReads, KeepTheThreadCountBoundedAndDeliverEveryReportOnce) {
   ASSERT_TRUE(openUnnumbered(device));
   ZHidDevice* flat = reinterpret_cast<ZHidDevice*>(&device);
   const int before = threadCount();
+  const unsigned long long freeBefore = largestFreeMb();
   std::atomic<int> peak{before};
   std::atomic<bool> writing{true}, sampling{true}, readerFailed{false};
   std::atomic<std::uint32_t> written{0}, received{0};
@@ -442,6 +456,7 @@ TEST(TimedReads, KeepTheThreadCountBoundedAndDeliverEveryReportOnce) {
   sampler.join();
   ASSERT_TRUE(joined);
 
+  const unsigned long long freeAfter = largestFreeMb();
   // The accuracy of a 5 ms timeout with nothing arriving.
   LARGE_INTEGER frequency, start, stop;
   QueryPerformanceFrequency(&frequency);
@@ -455,9 +470,10 @@ TEST(TimedReads, KeepTheThreadCountBoundedAndDeliverEveryReportOnce) {
     totalMs += 1000.0 * static_cast<double>(stop.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
   }
   std::printf("timed reads of 1 ms for %u s (%u-bit): %u of %u reports delivered, %u timeouts; "
-              "threads before %d, peak %d; a 5 ms timeout returned in %.2f ms on average\n",
+              "threads before %d, peak %d; largest free address block %llu MB before, %llu MB after; "
+              "a 5 ms timeout returned in %.2f ms on average\n",
               seconds, static_cast<unsigned>(sizeof(void*) * 8), tally.total, written.load(), timeouts,
-              before, peak.load(), totalMs / 100);
+              before, peak.load(), freeBefore, freeAfter, totalMs / 100);
   EXPECT_FALSE(readerFailed) << ZHIDTools::lastErrorText();
   EXPECT_EQ(tally.total, written.load());
   EXPECT_EQ(tally.broken, 0u);
