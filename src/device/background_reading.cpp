@@ -71,6 +71,18 @@ bool stopping(Reader& reader) {
   return reader.stopping;
 }
 
+// The last call, the reading already over for isReading: the thread's last error is
+// the reason.
+void endByItself(Reader& reader) {
+  {
+    const SavedError reason = saveLastError();
+    pf::Locked held(reader.monitor);
+    reader.ended = true;
+    restoreLastError(reason);
+  }
+  reader.deliver(nullptr, 0, reader.context);
+}
+
 // The reads, until a stop, a failure or a callback that ends them.
 void read(Reader& reader, pf::ReadCancel* cancel) {
   while (!stopping(reader)) {
@@ -79,14 +91,18 @@ void read(Reader& reader, pf::ReadCancel* cancel) {
                                 static_cast<std::uint32_t>(reader.buffer.size()), done)) {
       case pf::CancellableRead::data:
         // Also when a stop came meanwhile: the report was consumed, so it is delivered.
-        if (!reader.deliver(reader.buffer.data(), done, reader.context)) return;
+        if (!reader.deliver(reader.buffer.data(), done, reader.context)) {
+          pf::Locked held(reader.monitor);
+          reader.ended = true;  // the callback ended it: isReading is false from now on
+          return;
+        }
         break;
       case pf::CancellableRead::cancelled:
         return;
       case pf::CancellableRead::failed:
         if (stopping(reader)) return;
         transferFailed(reader.object);
-        reader.deliver(nullptr, 0, reader.context);
+        endByItself(reader);
         return;
     }
   }
@@ -101,7 +117,7 @@ void run(const std::shared_ptr<Reader>& self) {
   if (cancel != nullptr)
     read(*self, cancel);
   else if (!stopping(*self))
-    self->deliver(nullptr, 0, self->context);
+    endByItself(*self);
   pf::Locked held(self->monitor);
   self->ended = true;
   self->cancel = nullptr;  // no cancelRead can run now: stop takes it under the lock
