@@ -17,10 +17,11 @@ std::uint32_t lastErrorCode() { return platform::threadWord(); }
 std::uint32_t lastPlatformErrorCode() { return platform::platformWord(); }
 void setDeviceRemoved() { platform::setThreadWord(ZHID_ERROR_DEVICE_REMOVED); }
 
-SavedError saveLastError() { return {platform::threadWord(), platform::platformWord()}; }
+SavedError saveLastError() { return {platform::threadWord(), platform::platformWord(), platform::lastError()}; }
 void restoreLastError(SavedError saved) {
   platform::setThreadWord(saved.code);
   platform::setPlatformWord(saved.platform);
+  platform::setPlatformLastError(saved.system);
 }
 
 std::string libraryErrorText(std::uint32_t code) {

@@ -20,10 +20,12 @@ std::uint32_t lastPlatformErrorCode();
 // Replaces the last error with ZHID_ERROR_DEVICE_REMOVED, keeping the platform's code.
 void setDeviceRemoved();
 
-// Both codes, for a call that must leave them as they were.
+// Both codes and the platform's own last error, for a call that must leave them as they
+// were.
 struct SavedError {
   std::uint32_t code;
   std::uint32_t platform;
+  std::uint32_t system;
 };
 SavedError saveLastError();
 void restoreLastError(SavedError saved);

@@ -177,6 +177,7 @@ bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done) 
 }
 
 std::uint32_t lastError() { return GetLastError(); }
+void setPlatformLastError(std::uint32_t code) { SetLastError(code); }
 
 std::string errorMessage(std::uint32_t code) {
   constexpr DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;

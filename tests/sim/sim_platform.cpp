@@ -397,6 +397,7 @@ bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done) 
 }
 
 std::uint32_t lastError() { return theWorld.lastError; }
+void setPlatformLastError(std::uint32_t code) { theWorld.lastError = code; }
 
 std::string errorMessage(std::uint32_t code) {
   if (code == sim::errorWithoutMessage) return {};

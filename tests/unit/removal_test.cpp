@@ -83,6 +83,7 @@ class Removal : public sim::RunningDevice {
     EXPECT_EQ(getLastErrorCode(), code);
     EXPECT_EQ(ZHIDTools::lastPlatformErrorCode(), platformCode);
     EXPECT_EQ(getLastPlatformErrorCode(), platformCode);
+    EXPECT_EQ(w.lastError, platformCode);  // the platform's own last error, as the host sees it
   }
 
   std::uint8_t* b() { return buffer.data(); }

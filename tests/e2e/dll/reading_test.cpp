@@ -233,6 +233,7 @@ TEST(Stream, RemovalMidRunEndsBothThreadsWithDeviceRemovedThenTheDeviceReopens) 
       st::Tally tally(0xFFFFFFF0u);
       st::Reader reader(*device, form, tally);
       st::Writer writer(*device, 3, tally, reader.done);
+      writer.untilFailure = true;  // the reader may end first: the writer must see the removal too
       st::Thread reading([&] { reader.run(); });
       st::Thread writing([&] { writer.run(); });
       std::atomic<bool> never{false};
@@ -241,6 +242,10 @@ TEST(Stream, RemovalMidRunEndsBothThreadsWithDeviceRemovedThenTheDeviceReopens) 
       ASSERT_EQ(zhid_fixture_remove_tag("removal", e2e::deviceWaitMs), 0) << zhid_fixture_error();
       mustEnd(reading, st::nameOf(form), e2e::callBoundMs);
       mustEnd(writing, "the writer", e2e::callBoundMs);
+      if (reader.outcome.code != ZHID_ERROR_DEVICE_REMOVED || writer.outcome.code != ZHID_ERROR_DEVICE_REMOVED)
+        std::fprintf(stderr, "cycle %u, %s: reader 0x%x (platform %u), writer 0x%x (platform %u)\n", cycle,
+                     st::nameOf(form), reader.outcome.code, reader.outcome.platformCode, writer.outcome.code,
+                     writer.outcome.platformCode);
       EXPECT_EQ(reader.outcome.code, ZHID_ERROR_DEVICE_REMOVED) << st::nameOf(form);
       EXPECT_EQ(writer.outcome.code, ZHID_ERROR_DEVICE_REMOVED) << st::nameOf(form);
       EXPECT_NE(reader.outcome.platformCode, 0u);

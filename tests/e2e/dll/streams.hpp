@@ -118,6 +118,7 @@ struct Writer {
   Tally& tally;
   const std::atomic<bool>& readerDone;
   const std::uint32_t pauseMs;
+  bool untilFailure = false;  // goes on after the reader is done, until a write fails
   Outcome outcome;
 
   bool send(std::uint32_t seq, std::uint32_t form) {
@@ -136,11 +137,11 @@ struct Writer {
   void run() {
     for (std::uint32_t seq = 0; seq < tally.total(); ++seq) {
       if (seq >= window) tally.waitFor(seq - window + 1, readerDone);
-      if (readerDone) break;
+      if (readerDone && !untilFailure) break;
       if (pauseMs != 0) Sleep(static_cast<DWORD>(std::rand() % (pauseMs + 1)));
       if (!send(seq, seq)) return outcome.end(true);
     }
-    for (std::uint32_t n = 0; !readerDone; ++n) {
+    for (std::uint32_t n = 0; !readerDone || untilFailure; ++n) {
       if (!send(tail, n)) return outcome.end(true);
       Sleep(20);
     }
