@@ -1,9 +1,12 @@
 # What `cmake --install` puts in place, the layout of the release zips as well:
-#   bin/      zhid.dll and the shipped programs
+#   bin/      zhid.dll and the shipped programs, with the notice of the usb.ids names
+#             that zhid.exe carries
 #   lib/      libzhid.dll.a (mingw-w64), zhid.lib (Visual C++, lld-link), zhid.def,
 #             cmake/zhid/ (the CMake package), pkgconfig/zhid.pc
 #   include/  zhid/*
 #   vhid/     the virtual-device tool, driver and INF, for trying hosts under Wine
+#   examples/ the READMEs' programs and their devices (examples/CMakeLists.txt)
+#   bindings/ the other languages' declarations of the flat interface
 #   LICENSE, README.md
 include(CMakePackageConfigHelpers)
 
@@ -12,6 +15,7 @@ install(FILES ${ZHID_MSVC_IMPLIB} ${PROJECT_SOURCE_DIR}/src/flat/zhid.def DESTIN
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/zhid DESTINATION include)
 install(FILES ${ZHID_GENERATED_INCLUDE}/zhid/version.h DESTINATION include/zhid)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/ DESTINATION bindings PATTERN __pycache__ EXCLUDE)
 
 set(package_dir ${PROJECT_BINARY_DIR}/package)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/package/zhidConfig.cmake.in
@@ -30,6 +34,7 @@ foreach(program IN LISTS ZHID_SHIPPED_PROGRAMS)
     install(TARGETS ${program} RUNTIME DESTINATION bin)
   endif()
 endforeach()
+install(FILES ${ZHID_USB_IDS_NOTICE} DESTINATION bin)
 
 # The virtual devices install themselves into vhid/ (vhid/CMakeLists.txt).
 

@@ -224,6 +224,7 @@ TEST_F(Layout, AFailedCapabilitiesQueryIsAFailureWithTheRecordUntouched) {
   ASSERT_NE(flat, nullptr);
   const ZUSBDevice& object = *reinterpret_cast<ZUSBDevice*>(flat);
   w.devices[0].failCaps = true;
+  const int held = w.preparsedHeld;  // the running object's own, for its by-ID calls
   struct Form {
     const char* name;
     std::function<bool(ZHidLayout&)> query;
@@ -240,7 +241,7 @@ TEST_F(Layout, AFailedCapabilitiesQueryIsAFailureWithTheRecordUntouched) {
     EXPECT_EQ(layout.usage, 0xEEEE);
     EXPECT_EQ(layout.inputReportByteLength, 0xEEEE);
   }
-  EXPECT_EQ(w.preparsedHeld, 0);
+  EXPECT_EQ(w.preparsedHeld, held);
   destroyDevice(flat);
 }
 

@@ -21,6 +21,10 @@ for name in initDevice initDevice2 initDevice3 initDevice4 destroyDevice sendFea
   grep -qx "$name" <<<"$exports" || { echo "flat export missing or decorated: $name"; fail=1; }
 done
 for name in readDataTimeout getLastErrorCode getLastErrorText writeDataTimeout writeDataByReportIdTimeout \
+            getReportDescriptor getPathReportDescriptor getReports getPathReports getReportFields \
+            getPathReportFields getReportLength setFeatureReport getFeatureReport writeOutputReport \
+            readReportTimeout initializeReport getUsageValue setUsageValue getScaledUsageValue \
+            setScaledUsageValue getUsages setUsages unsetUsages \
             getLastPlatformErrorCode startReading stopReading getInputBufferCount setInputBufferCount; do
   grep -qx "$name" <<<"$exports" || { echo "flat export missing or decorated: $name"; fail=1; }
 done
@@ -32,7 +36,9 @@ done
 for symbol in _ZN4ZHID9ZHIDTools13enumSystemHid _ZN4ZHID9ZHIDTools13walkSystemHid _ZN4ZHID10ZUSBDeviceC1Ev _ZN4ZHID10ZUSBDevice10initDevice \
               _ZN4ZHID10ZUSBDevice18writeDataByPackage _ZN4ZHID10ZHidDetailC1EOS0_ \
               _ZN4ZHID9ZHIDTools14setConsoleSink _ZN4ZHID11ZHidWatcher5start _ZN4ZHID11ZHidWatcher7unwatch \
-              _ZNK4ZHID10ZUSBDevice9isPresent _ZN4ZHID9ZHIDTools21lastPlatformErrorCodeEv \
+              _ZNK4ZHID10ZUSBDevice9isPresent _ZNK4ZHID10ZUSBDevice19getReportDescriptor \
+              _ZN4ZHID9ZHIDTools23getPathReportDescriptor _ZN4ZHID10ZUSBDevice16getFeatureReport \
+              _ZN4ZHID9ZHIDTools21lastPlatformErrorCodeEv \
               _ZN4ZHID10ZUSBDevice16startReadingWith _ZN4ZHID10ZUSBDevice11stopReadingEv \
               _ZNK4ZHID10ZUSBDevice9isReadingEv _ZNK4ZHID10ZUSBDevice14readingContext \
               _ZNK4ZHID10ZUSBDevice19getInputBufferCount _ZN4ZHID10ZUSBDevice19setInputBufferCount; do

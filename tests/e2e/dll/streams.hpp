@@ -174,8 +174,10 @@ inline const char* nameOf(Form form) {
 }
 
 // One report by a read form into payload: 1 a report, 0 a timeout, -1 a failure.
+// A report shorter than the device's arrives zero-filled, so the tally counts it corrupted.
 inline int readOne(ZHID::ZUSBDevice& device, Form form, std::uint8_t* payload, std::uint32_t timeoutMs) {
-  std::uint8_t report[payloadLength + 1];
+  std::uint8_t report[payloadLength + 1] = {};
+  std::memset(payload, 0, payloadLength);
   std::uint32_t read = 0;
   auto timed = [](ZHID::ZReadResult r) { return r == ZHID::ZReadResult::data ? 1 : r == ZHID::ZReadResult::timedOut ? 0 : -1; };
   int result = -1;
@@ -190,7 +192,7 @@ inline int readOne(ZHID::ZUSBDevice& device, Form form, std::uint8_t* payload, s
       return timed(device.readDataByPackageTimeout(payload, payloadLength, 1, timeoutMs));
     case Form::background: return -1;
   }
-  if (result == 1) std::memcpy(payload, report + 1, payloadLength);
+  if (result == 1 && read == payloadLength + 1) std::memcpy(payload, report + 1, payloadLength);
   return result;
 }
 
