@@ -5,7 +5,7 @@ BUILDS := native native-asan win32 win64
 FUZZ_SECONDS ?= 60
 
 
-.PHONY: all setup demo test bench dist fuzz timed-reads $(BUILDS) $(addprefix test-,$(BUILDS)) clean
+.PHONY: all setup demo test bench stress dist fuzz timed-reads $(BUILDS) $(addprefix test-,$(BUILDS)) clean
 
 all: $(BUILDS)
 
@@ -48,6 +48,12 @@ bench: setup win32 win64
 	   cmake --build --preset $$b --target zhid_dll_bench -j $(JOBS) && \
 	   bash bench/dll/run.sh $$b build/$$b || exit 1; \
 	 done
+
+# The reading tests' long runs on both DLLs: 100,000 reports through each read form and
+# background reading beside a writer thread, and 20 removals mid-run (the short forms
+# run in make test); ZHID_STRESS_REPORTS and ZHID_REMOVAL_CYCLES change them.
+stress: setup win32 win64
+	@for b in win32 win64; do bash tools/stress.sh build/$$b || exit 1; done
 
 # The fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=600), from the seed corpus into
 # build/fuzz-corpus; findings land in build/fuzz-findings.

@@ -86,8 +86,10 @@ void OpenDevice::openPath(const Selector& select) {
   if (!matches(detail_, select)) throw Failure(Exit::noDevice, noDeviceMessage(select));
 }
 
-Failure transferFailure(const std::string& action) {
+Failure transferFailure(const std::string& action, const ZHID::ZUSBDevice* device) {
   const lib::PlatformError error = lib::lastError();
+  if (error.code == ZHID_ERROR_DEVICE_REMOVED || (device != nullptr && !device->isPresent()))
+    return Failure(Exit::removed, action + " failed: the device was removed");
   // The platform's codes read best in decimal, the library's own (customer bit set) in hex.
   char code[16];
   std::snprintf(code, sizeof code, error.code < 0x10000 ? "%lu" : "0x%08lx", static_cast<unsigned long>(error.code));

@@ -34,7 +34,9 @@ class OpenDevice {
   std::unique_ptr<ZHID::ZUSBDevice> device_;
 };
 
-// A Failure of exit code failed: "<action> failed: error <code>: <text>".
-Failure transferFailure(const std::string& action);
+// A Failure of exit code failed: "<action> failed: error <code>: <text>"; of exit code
+// removed, "<action> failed: the device was removed", when the library says so or, for
+// a transfer on the raw handles of device, the device is no longer present.
+Failure transferFailure(const std::string& action, const ZHID::ZUSBDevice* device = nullptr);
 
 }  // namespace zhidtool

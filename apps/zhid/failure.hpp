@@ -13,6 +13,7 @@ enum class Exit : int {
   usage = 2,      // bad command line, or a request the chosen device cannot take
   noDevice = 3,   // no interface matched the selection
   timedOut = 4,   // read: no input report within the timeout
+  removed = 5,    // the device was removed during a transfer
 };
 
 class Failure : public std::runtime_error {

@@ -60,6 +60,7 @@ exit codes:
   3  no device matched the selection
   4  read: no input report arrived within --timeout; watch: fewer events than
      --count within --timeout
+  5  the device was removed during a transfer ("the device was removed")
 
 examples:
   zhid list                                  find the device: its VID:PID, usages, path

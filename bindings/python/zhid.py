@@ -31,6 +31,8 @@ ZHID_ERROR_TIMEOUT = 0x20000007
 ZHID_ERROR_BAD_ARGUMENT = 0x20000008
 ZHID_ERROR_PARTIAL_WRITE = 0x20000009
 ZHID_ERROR_NO_SUCH_REPORT = 0x2000000A
+ZHID_ERROR_DEVICE_REMOVED = 0x2000000B
+ZHID_ERROR_READING = 0x2000000C
 
 # Device strings.
 ZHID_STRING_MANUFACTURER = 1
@@ -183,6 +185,7 @@ class ZHidReportField(Structure):
 # Callbacks, cdecl. Their line and path arguments are valid during the call only.
 ZHidWatchCallback = CFUNCTYPE(None, c_void_p, c_uint32, POINTER(ZHidInfo), c_char_p, c_void_p)
 ZHidConsoleSink = CFUNCTYPE(None, POINTER(c_char), c_uint32, c_void_p)
+ZHidInputCallback = CFUNCTYPE(None, c_void_p, POINTER(c_uint8), c_uint32, c_void_p)
 
 _bytes = POINTER(c_uint8)
 _u32p = POINTER(c_uint32)
@@ -224,6 +227,11 @@ FUNCTIONS = {
     "setConsoleSink": (None, [ZHidConsoleSink, c_void_p]),
     "getLastErrorCode": (c_uint32, []),
     "getLastErrorText": (c_uint32, [c_char_p, c_uint32]),
+    "getLastPlatformErrorCode": (c_uint32, []),
+    "startReading": (c_bool, [c_void_p, ZHidInputCallback, c_void_p]),
+    "stopReading": (c_bool, [c_void_p]),
+    "getInputBufferCount": (c_bool, [c_void_p, _u32p]),
+    "setInputBufferCount": (c_bool, [c_void_p, c_uint32]),
     "getReportDescriptor": (c_bool, [c_void_p, _bytes, c_uint32, _u32p]),
     "getPathReportDescriptor": (c_bool, [c_char_p, _bytes, c_uint32, _u32p]),
     "getReports": (c_bool, [c_void_p, POINTER(ZHidReport), c_uint32, _u32p]),

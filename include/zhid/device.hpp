@@ -8,9 +8,13 @@
 #include <zhid/reports.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zhid {
@@ -200,7 +204,89 @@ class ZHID_API ZUSBDevice {
                                          std::uint32_t length, std::uint32_t& written,
                                          std::uint32_t timeoutMs);
 
+  // The number of input reports the HID stack keeps for the receive handle: its input
+  // ring, 32 when opened. Reports the device sends wait there until a read takes them;
+  // when the host reads more slowly than they come and the ring is full, the stack drops
+  // the oldest report for each new one, silently: the reads then see only the newest
+  // count reports. The stack takes counts of 2 to 512 (Windows; outside, the platform's
+  // error 87). On failure the platform's code (ZHID_ERROR_DEVICE_REMOVED for a device
+  // gone), or ZHID_ERROR_NOT_RUNNING for an object not running. Print nothing.
+  bool getInputBufferCount(std::uint32_t& count) const;
+  bool setInputBufferCount(std::uint32_t count);
+
+  // Background reading. A thread of the library's reads input reports on the receive
+  // handle and calls callback once per report, in arrival order, with the whole report
+  // as read, report ID first (InputReportByteLength bytes, fewer if the platform gave
+  // fewer), valid during the call only. When the reading ends by itself (the device
+  // removed, a read failed), one last call with report null and length 0 tells it; on
+  // that thread ZHIDTools::lastErrorCode() then gives the reason (ZHID_ERROR_DEVICE_REMOVED
+  // for a removal). Prints no console lines. The reading is the object's reader: no
+  // other read form may run meanwhile; sends, writes and the other transfers may.
+  // False, with its code, for an empty callback (or no memory to keep it:
+  // ZHID_ERROR_NULL_POINTER), a device not running (ZHID_ERROR_NOT_RUNNING) or without
+  // input reports (ZHID_ERROR_BAD_LENGTH), a reading already running (ZHID_ERROR_READING),
+  // or no thread or memory (ZHID_ERROR_NO_MEMORY). An exception of the callback is caught
+  // here, in the host's own code: it ends the reading (no further call, not even the
+  // last one) and readingFailure() keeps it. Defined here so that the host's compiler
+  // builds it; the DLL never sees the callback's exceptions.
+  using InputCallback = std::function<void(const std::uint8_t* report, std::uint32_t length)>;
+  bool startReading(InputCallback callback) noexcept {
+    InputState* state = callback ? new (std::nothrow) InputState{std::move(callback), {}, {false}} : nullptr;
+    if (state == nullptr) return startReadingWith(nullptr, nullptr, nullptr);
+    return startReadingWith(&InputState::deliver, &InputState::release, state);
+  }
+  // Ends the reading. From any other thread it waits for a call in progress and for the
+  // library's thread to end; no call comes after it returns. From inside the callback it
+  // returns at once, and that call is the last. stopDevice and the destructor stop the
+  // reading first. A report that completed a read as the stop came is still delivered,
+  // before this returns; every other report stays for the next read. Always true.
+  bool stopReading();
+  // True from a successful start until stopReading, the end by itself or a throwing
+  // callback.
+  bool isReading() const;
+  // The exception that ended the reading, or null. Kept until the next startReading or
+  // the object's destruction.
+  std::exception_ptr readingFailure() const noexcept {
+    const auto* state = static_cast<const InputState*>(readingContext(&InputState::release));
+    return state != nullptr && state->thrown.load(std::memory_order_acquire) ? state->error : nullptr;
+  }
+
+  // What the DLL's reading calls on its thread: deliver per report (null, 0 at the end by
+  // itself), returning whether the reading goes on, and release once, when no call can
+  // come any more (also when the reading did not start). Neither may throw.
+  using InputDeliver = bool (*)(const std::uint8_t* report, std::uint32_t length, void* context);
+  using InputRelease = void (*)(void* context);
+  // The DLL's reading behind startReading; releases context itself when it fails.
+  bool startReadingWith(InputDeliver deliver, InputRelease release, void* context);
+  // The context of the last reading, kept until the next start or the destruction, when
+  // it was started with owner as its release; null otherwise.
+  void* readingContext(InputRelease owner) const;
+
  private:
+  // The host's side of a reading, owned by the reading until it releases it.
+  struct InputState {
+    InputCallback callback;
+    std::exception_ptr error;
+    std::atomic<bool> thrown;
+
+    static bool deliver(const std::uint8_t* report, std::uint32_t length, void* context) {
+      InputState& state = *static_cast<InputState*>(context);
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS) || defined(_CPPUNWIND)
+      try {
+        state.callback(report, length);
+      } catch (...) {
+        state.error = std::current_exception();
+        state.thrown.store(true, std::memory_order_release);
+        return false;
+      }
+#else  // a host built without exceptions has nothing to carry
+      state.callback(report, length);
+#endif
+      return true;
+    }
+    static void release(void* context) { delete static_cast<InputState*>(context); }
+  };
+
   friend struct zhid::DeviceInternals;  // the flat interface reads the detail in place
 
   bool findAndStart(const std::function<bool(const ZHidDetail&)>& matches);

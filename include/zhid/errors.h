@@ -34,5 +34,13 @@
 #define ZHID_ERROR_PARTIAL_WRITE 0x20000009u
 /* The device has no report of that type and ID, or no field with that usage. */
 #define ZHID_ERROR_NO_SUCH_REPORT 0x2000000Au
+/* A transfer or read failed because the device is gone: its interface was found removed
+ * (by the removal notifications the library follows, or by one query of the setup
+ * service after the failure). The platform's own code of the failed step stays
+ * available beside it: getLastPlatformErrorCode (flat), ZHIDTools::lastPlatformErrorCode
+ * (class). */
+#define ZHID_ERROR_DEVICE_REMOVED 0x2000000Bu
+/* The device object already reads in the background: stop that reading first. */
+#define ZHID_ERROR_READING 0x2000000Cu
 
 #endif

@@ -73,6 +73,10 @@ class ZHID_API ZHIDTools {
   // Its text, UTF-8: the platform's message (English where the system has it) or the
   // library's fixed English text; empty when the platform has none for the code.
   static std::string lastErrorText();
+  // Beside it, the platform's own code of the failed step: the same as lastErrorCode()
+  // for a platform failure, the platform's code under ZHID_ERROR_DEVICE_REMOVED (what
+  // the failed transfer got from the system), 0 after the library's other refusals.
+  static std::uint32_t lastPlatformErrorCode();
 
   // The manufacturer, product and serial-number strings of the interface at path, in
   // full UTF-8; a string the device lacks is empty. False, leaving all three as they

@@ -319,6 +319,39 @@ ZHID_API bool ZHID_CALL unwatchDevices(ZHidWatch *watch);
  * notifications. No device I/O; false for null (ZHID_ERROR_NULL_POINTER). */
 ZHID_API bool ZHID_CALL isDevicePresent(ZHidDevice *device);
 
+/* The number of input reports the HID stack keeps for the device's receive handle: its
+ * input ring, 32 when opened. Reports wait there until a read takes them; when the host
+ * reads more slowly than they come and the ring is full, the stack drops the oldest
+ * report for each new one, silently: reads then see only the newest count reports. The
+ * stack takes counts of 2 to 512 (Windows; outside, the platform's error 87). False for
+ * null (ZHID_ERROR_NULL_POINTER), a device not running (ZHID_ERROR_NOT_RUNNING) or the
+ * platform's refusal; *count is stored only on success. Print nothing. */
+ZHID_API bool ZHID_CALL getInputBufferCount(ZHidDevice *device, uint32_t *count);
+ZHID_API bool ZHID_CALL setInputBufferCount(ZHidDevice *device, uint32_t count);
+
+/* Background reading. Called on a thread of the library's once per input report, in
+ * arrival order, with the whole report as read, report ID first, valid during the call
+ * only. When the reading ends by itself (the device removed, a read failed), one last
+ * call with report null and length 0 tells it; getLastErrorCode() on that thread then
+ * gives the reason (ZHID_ERROR_DEVICE_REMOVED for a removal). device is the reading's own,
+ * so that a callback may stop it. The callback must not throw. */
+typedef void(ZHID_CALL *ZHidInputCallback)(ZHidDevice *device, const uint8_t *report, uint32_t length,
+                                           void *context);
+/* Starts reading input reports on the device's receive handle and calling callback with
+ * each. The reading is the device's reader: no other read may run meanwhile; sends,
+ * writes and the other transfers may. Prints nothing. False for a null device or callback
+ * (ZHID_ERROR_NULL_POINTER), a device not running (ZHID_ERROR_NOT_RUNNING) or without input
+ * reports (ZHID_ERROR_BAD_LENGTH), a reading already running (ZHID_ERROR_READING), or no
+ * thread or memory (ZHID_ERROR_NO_MEMORY). */
+ZHID_API bool ZHID_CALL startReading(ZHidDevice *device, ZHidInputCallback callback, void *context);
+/* Ends the reading. From another thread it waits for a callback in progress and for the
+ * library's thread to end: no call comes after it returns. From inside the callback it
+ * returns at once and that call is the last. destroyDevice stops the reading first. A
+ * report that completed a read as the stop came is still delivered, before this returns;
+ * every other report stays for the next read. True; false for null
+ * (ZHID_ERROR_NULL_POINTER). */
+ZHID_API bool ZHID_CALL stopReading(ZHidDevice *device);
+
 /* Sends every later console line of the library (both interfaces) to sink instead of
  * standard output, with context; null restores standard output. Numbers keep the
  * library's stream base. See ZHidConsoleSink in <zhid/console_sink.h>. */
@@ -332,6 +365,10 @@ ZHID_API uint32_t ZHID_CALL getLastErrorCode(void);
  * terminated. Returns the full text's length in bytes without the terminator; with
  * capacity 0 or a null buffer it writes nothing. */
 ZHID_API uint32_t ZHID_CALL getLastErrorText(char *buffer, uint32_t capacity);
+/* Beside getLastErrorCode, the platform's own code of the failed step: the same code
+ * after a platform failure, the platform's code under ZHID_ERROR_DEVICE_REMOVED (what the
+ * failed transfer got from the system), 0 after the library's other refusals. */
+ZHID_API uint32_t ZHID_CALL getLastPlatformErrorCode(void);
 
 #ifdef __cplusplus
 }

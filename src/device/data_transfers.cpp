@@ -6,6 +6,7 @@
 #include "device/frame.hpp"
 #include "console.hpp"
 #include "errors/last_error.hpp"
+#include "device/removal.hpp"
 #include "platform/platform.hpp"
 
 #include <algorithm>
@@ -24,16 +25,16 @@ constexpr std::uint32_t noFrame = std::numeric_limits<std::uint32_t>::max();  //
 
 bool ZUSBDevice::writeData(const std::uint8_t* data, std::uint32_t length, std::uint32_t& written) {
   if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
-  const bool ok = pf::write(writeHandle, data, length, written);
-  if (ok) zhid::printLine("writeDataToHandle:\n");
-  return ok;
+  if (!pf::write(writeHandle, data, length, written)) return zhid::transferFailed(this);
+  zhid::printLine("writeDataToHandle:\n");
+  return true;
 }
 
 bool ZUSBDevice::readData(std::uint8_t* destination, std::uint32_t length, std::uint32_t& read) {
   if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
-  const bool ok = pf::read(readHandle, destination, length, read);
-  if (ok) zhid::printLine("readDataFromHandle:\n");
-  return ok;
+  if (!pf::read(readHandle, destination, length, read)) return zhid::transferFailed(this);
+  zhid::printLine("readDataFromHandle:\n");
+  return true;
 }
 
 bool ZUSBDevice::writeDataByReportId(const std::uint8_t* data, std::uint32_t length,
@@ -65,9 +66,9 @@ bool ZUSBDevice::writeDataByReportId(const std::uint8_t& reportID, const std::ui
     zhid::Frame frame(stage, std::size_t{length} + 1);
     frame.data()[0] = reportID;
     if (length != 0) std::memcpy(frame.data() + 1, data, length);
-    const bool ok = pf::write(writeHandle, frame.data(), length + 1, written);
-    if (ok) zhid::printLine("writeDataToHandle:\n");
-    return ok;
+    if (!pf::write(writeHandle, frame.data(), length + 1, written)) return zhid::transferFailed(this);
+    zhid::printLine("writeDataToHandle:\n");
+    return true;
   });
 }
 
@@ -78,7 +79,7 @@ bool ZUSBDevice::readDataByReportId(const std::uint8_t& reportID, std::uint8_t* 
   return zhid::contained(false, [&] {
     zhid::Frame frame(recvBuffer, std::size_t{length} + 1);
     frame.data()[0] = reportID;
-    if (!pf::read(readHandle, frame.data(), length + 1, read)) return false;
+    if (!pf::read(readHandle, frame.data(), length + 1, read)) return zhid::transferFailed(this);
     zhid::printLine("readDataFromHandle:\n");
     // Bytes the read did not fill arrive as zeros; byte 0 is dropped whatever it holds.
     if (length != 0) std::memcpy(destination, frame.data() + 1, length);
@@ -107,7 +108,7 @@ bool ZUSBDevice::writeDataByPackage(const std::uint8_t& reportID, const std::uin
     std::memset(stage.data() + 1 + chunk, 0, packetSize - chunk);
     pos += chunk;
     std::uint32_t done = 0;
-    if (!pf::write(writeHandle, stage.data(), frame, done)) return false;
+    if (!pf::write(writeHandle, stage.data(), frame, done)) return zhid::transferFailed(this);
     if (done < frame) return zhid::refuse(ZHID_ERROR_PARTIAL_WRITE);
     zhid::printLine("writeDataToHandle:\n");
   }
@@ -127,7 +128,7 @@ bool ZUSBDevice::readDataByPackage(const std::uint8_t& /*reportID*/, std::uint8_
     std::uint8_t* slot = area + std::size_t{i} * frame;
     std::memset(slot, 0, frame);  // a short read delivers zeros, not older bytes
     std::uint32_t done = 0;
-    if (!pf::read(readHandle, slot, frame, done)) return false;
+    if (!pf::read(readHandle, slot, frame, done)) return zhid::transferFailed(this);
     zhid::printLine("readDataFromHandle:\n");
   }
   for (std::uint32_t i = 0; i < count; ++i)

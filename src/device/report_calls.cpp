@@ -6,6 +6,7 @@
 
 #include "boundary.hpp"
 #include "device/frame.hpp"
+#include "device/removal.hpp"
 #include "errors/last_error.hpp"
 #include "platform/timed_read.hpp"
 #include "reports/descriptor.hpp"
@@ -87,7 +88,7 @@ bool ZUSBDevice::setFeatureReport(std::uint8_t reportID, const std::uint8_t* dat
   std::memset(stage.data(), 0, f);
   stage[0] = reportID;
   if (length != 0) std::memcpy(stage.data() + 1, data, length);
-  return pf::setFeature(writeHandle, stage.data(), f);
+  return pf::setFeature(writeHandle, stage.data(), f) || zhid::transferFailed(this);
 }
 
 bool ZUSBDevice::getFeatureReport(std::uint8_t reportID, std::uint8_t* buffer, std::uint32_t capacity,
@@ -103,7 +104,7 @@ bool ZUSBDevice::getFeatureReport(std::uint8_t reportID, std::uint8_t* buffer, s
   zhid::SendStage stage;
   std::memset(stage.data(), 0, f);
   stage[0] = reportID;
-  if (!pf::getFeature(writeHandle, stage.data(), f)) return false;
+  if (!pf::getFeature(writeHandle, stage.data(), f)) return zhid::transferFailed(this);
   std::memcpy(buffer, stage.data(), held);
   return true;
 }
@@ -121,7 +122,7 @@ bool ZUSBDevice::writeOutputReport(std::uint8_t reportID, const std::uint8_t* da
   stage[0] = reportID;
   if (length != 0) std::memcpy(stage.data() + 1, data, length);
   std::uint32_t written = 0;
-  return pf::write(writeHandle, stage.data(), o, written);
+  return pf::write(writeHandle, stage.data(), o, written) || zhid::transferFailed(this);
 }
 
 ZReadResult ZUSBDevice::readReportTimeout(std::uint8_t* buffer, std::uint32_t capacity, std::uint8_t& reportID,
@@ -139,7 +140,7 @@ ZReadResult ZUSBDevice::readReportTimeout(std::uint8_t* buffer, std::uint32_t ca
     case pf::TimedRead::timedOut:
       zhid::setLastError(ZHID_ERROR_TIMEOUT);
       return ZReadResult::timedOut;
-    case pf::TimedRead::failed: return ZReadResult::failed;
+    case pf::TimedRead::failed: zhid::transferFailed(this); return ZReadResult::failed;
     case pf::TimedRead::data: break;
   }
   reportID = recvBuffer[0];

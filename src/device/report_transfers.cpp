@@ -5,6 +5,7 @@
 #include "console.hpp"
 #include "device/frame.hpp"
 #include "errors/last_error.hpp"
+#include "device/removal.hpp"
 #include "platform/platform.hpp"
 
 #include <cstring>
@@ -22,9 +23,9 @@ bool ZUSBDevice::sendFeature(const std::uint8_t* data, std::uint32_t length) {
   std::memset(stage.data(), 0, f);
   stage[0] = reportId();
   std::memcpy(stage.data() + 1, data, length);
-  const bool ok = pf::setFeature(writeHandle, stage.data(), f);
-  if (ok) zhid::printLine("sendFeatureToHandle:\n");
-  return ok;
+  if (!pf::setFeature(writeHandle, stage.data(), f)) return zhid::transferFailed(this);
+  zhid::printLine("sendFeatureToHandle:\n");
+  return true;
 }
 
 bool ZUSBDevice::readFeature(std::uint8_t* destination) {
@@ -34,7 +35,7 @@ bool ZUSBDevice::readFeature(std::uint8_t* destination) {
   zhid::SendStage stage;
   std::memset(stage.data(), 0, f);
   stage[0] = reportId();
-  if (!pf::getFeature(writeHandle, stage.data(), f)) return false;
+  if (!pf::getFeature(writeHandle, stage.data(), f)) return zhid::transferFailed(this);
   zhid::printLine("readFeatureFromHandle:\n");
   if (f > 1) std::memcpy(destination, stage.data() + 1, f - 1);
   return true;
@@ -50,9 +51,9 @@ bool ZUSBDevice::sendOutputReport(const std::uint8_t& reportID, const std::uint8
   std::memset(stage.data(), 0, o);
   stage[0] = reportID;
   if (length != 0) std::memcpy(stage.data() + 1, data, length);
-  const bool ok = pf::setOutputReport(writeHandle, stage.data(), o);
-  if (ok) zhid::printLine("sendOutputReportToHandle:\n");
-  return ok;
+  if (!pf::setOutputReport(writeHandle, stage.data(), o)) return zhid::transferFailed(this);
+  zhid::printLine("sendOutputReportToHandle:\n");
+  return true;
 }
 
 bool ZUSBDevice::readInputReport(const std::uint8_t& reportID, std::uint8_t* destination,
@@ -63,7 +64,7 @@ bool ZUSBDevice::readInputReport(const std::uint8_t& reportID, std::uint8_t* des
   zhid::SendStage stage;
   std::memset(stage.data(), 0, i);
   stage[0] = reportID;
-  if (!pf::getInputReport(writeHandle, stage.data(), i)) return false;
+  if (!pf::getInputReport(writeHandle, stage.data(), i)) return zhid::transferFailed(this);
   zhid::printLine("readInputReportToHandle:\n");
   if (i != 0) std::memcpy(destination, stage.data(), i);
   return true;

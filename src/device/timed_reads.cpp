@@ -5,6 +5,7 @@
 #include "device/frame.hpp"
 #include "console.hpp"
 #include "errors/last_error.hpp"
+#include "device/removal.hpp"
 #include "platform/timed_read.hpp"
 
 #include <cstring>
@@ -23,8 +24,9 @@ ZReadResult refused(std::uint32_t code) {
   return ZReadResult::failed;
 }
 
-// One timed read; a timeout is recorded as the thread's last error like a failure.
-ZReadResult timedRead(pf::Handle handle, std::uint8_t* data, std::uint32_t length,
+// One timed read; a timeout is recorded as the thread's last error like a failure, and
+// a failure on a removed device as a removal.
+ZReadResult timedRead(const ZUSBDevice* object, pf::Handle handle, std::uint8_t* data, std::uint32_t length,
                       std::uint32_t& done, std::uint32_t timeoutMs) {
   switch (pf::readTimed(handle, data, length, done, timeoutMs)) {
     case pf::TimedRead::data:
@@ -36,6 +38,7 @@ ZReadResult timedRead(pf::Handle handle, std::uint8_t* data, std::uint32_t lengt
     case pf::TimedRead::failed:
       break;
   }
+  zhid::transferFailed(object);
   return ZReadResult::failed;
 }
 
@@ -44,7 +47,7 @@ ZReadResult timedRead(pf::Handle handle, std::uint8_t* data, std::uint32_t lengt
 ZReadResult ZUSBDevice::readDataTimeout(std::uint8_t* destination, std::uint32_t length,
                                         std::uint32_t& read, std::uint32_t timeoutMs) {
   if (!working) return refused(ZHID_ERROR_NOT_RUNNING);
-  return timedRead(readHandle, destination, length, read, timeoutMs);
+  return timedRead(this, readHandle, destination, length, read, timeoutMs);
 }
 
 ZReadResult ZUSBDevice::readDataByReportIdTimeout(std::uint8_t* destination, std::uint32_t length,
@@ -54,7 +57,7 @@ ZReadResult ZUSBDevice::readDataByReportIdTimeout(std::uint8_t* destination, std
   return zhid::contained(ZReadResult::failed, [&] {
     zhid::Frame frame(recvBuffer, std::size_t{length} + 1);
     frame.data()[0] = reportId();
-    const ZReadResult result = timedRead(readHandle, frame.data(), length + 1, read, timeoutMs);
+    const ZReadResult result = timedRead(this, readHandle, frame.data(), length + 1, read, timeoutMs);
     // As the untimed read: zero-filled past the received bytes, byte 0 dropped.
     if (result == ZReadResult::data && length != 0)
       std::memcpy(destination, frame.data() + 1, length);
@@ -75,7 +78,7 @@ ZReadResult ZUSBDevice::readDataByPackageTimeout(std::uint8_t* destination,
     std::uint8_t* slot = area + std::size_t{i} * frame;
     std::memset(slot, 0, frame);
     std::uint32_t done = 0;
-    const ZReadResult result = timedRead(readHandle, slot, frame, done, timeoutMs);
+    const ZReadResult result = timedRead(this, readHandle, slot, frame, done, timeoutMs);
     if (result == ZReadResult::data) continue;
     // Packets already read are consumed: a later timeout can only be a failure.
     if (result == ZReadResult::timedOut && i != 0) return ZReadResult::failed;

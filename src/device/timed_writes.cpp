@@ -4,6 +4,7 @@
 #include "boundary.hpp"
 #include "console.hpp"
 #include "device/frame.hpp"
+#include "device/removal.hpp"
 #include "errors/last_error.hpp"
 #include "platform/timed_read.hpp"
 
@@ -23,8 +24,9 @@ ZReadResult refused(std::uint32_t code) {
   return ZReadResult::failed;
 }
 
-// One timed write; a timeout is recorded as the thread's last error like a failure.
-ZReadResult timedWrite(pf::Handle handle, const std::uint8_t* data, std::uint32_t length,
+// One timed write; a timeout is recorded as the thread's last error like a failure, and
+// a failure on a removed device as a removal.
+ZReadResult timedWrite(const ZUSBDevice* object, pf::Handle handle, const std::uint8_t* data, std::uint32_t length,
                        std::uint32_t& done, std::uint32_t timeoutMs) {
   switch (pf::writeTimed(handle, data, length, done, timeoutMs)) {
     case pf::TimedRead::data:
@@ -36,6 +38,7 @@ ZReadResult timedWrite(pf::Handle handle, const std::uint8_t* data, std::uint32_
     case pf::TimedRead::failed:
       break;
   }
+  zhid::transferFailed(object);
   return ZReadResult::failed;
 }
 
@@ -44,7 +47,7 @@ ZReadResult timedWrite(pf::Handle handle, const std::uint8_t* data, std::uint32_
 ZReadResult ZUSBDevice::writeDataTimeout(const std::uint8_t* data, std::uint32_t length,
                                          std::uint32_t& written, std::uint32_t timeoutMs) {
   if (!working) return refused(ZHID_ERROR_NOT_RUNNING);
-  return timedWrite(writeHandle, data, length, written, timeoutMs);
+  return timedWrite(this, writeHandle, data, length, written, timeoutMs);
 }
 
 ZReadResult ZUSBDevice::writeDataByReportIdTimeout(const std::uint8_t& reportID,
@@ -58,7 +61,7 @@ ZReadResult ZUSBDevice::writeDataByReportIdTimeout(const std::uint8_t& reportID,
     zhid::Frame frame(stage, std::size_t{length} + 1);
     frame.data()[0] = reportID;
     if (length != 0) std::memcpy(frame.data() + 1, data, length);
-    return timedWrite(writeHandle, frame.data(), length + 1, written, timeoutMs);
+    return timedWrite(this, writeHandle, frame.data(), length + 1, written, timeoutMs);
   });
 }
 

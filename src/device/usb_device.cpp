@@ -4,6 +4,8 @@
 
 #include "boundary.hpp"
 #include "console.hpp"
+#include "device/background_reading.hpp"
+#include "device/removal.hpp"
 #include "discovery/device_info.hpp"
 #include "discovery/discovery.hpp"
 #include "errors/last_error.hpp"
@@ -75,6 +77,7 @@ std::uint8_t ZUSBDevice::reportId() const {
 }
 
 void ZUSBDevice::closeHandles() {
+  zhid::reading::stop(this);  // the reading thread uses the receive handle
   if (writeHandle != pf::invalidHandle()) pf::close(writeHandle);
   if (readHandle != pf::invalidHandle()) pf::close(readHandle);
   writeHandle = pf::invalidHandle();
@@ -187,6 +190,42 @@ bool ZUSBDevice::stopDevice() {
 
 bool ZUSBDevice::isWork() const { return working; }
 bool ZUSBDevice::isPresent() const { return working && zhid::presence::present(this); }
+bool ZUSBDevice::getInputBufferCount(std::uint32_t& count) const {
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
+  return pf::getInputBufferCount(readHandle, count) || zhid::transferFailed(this);
+}
+
+bool ZUSBDevice::setInputBufferCount(std::uint32_t count) {
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
+  return pf::setInputBufferCount(readHandle, count) || zhid::transferFailed(this);
+}
+
+bool ZUSBDevice::startReadingWith(InputDeliver deliver, InputRelease release, void* context) {
+  if (deliver == nullptr) {
+    if (release != nullptr) release(context);
+    return zhid::refuse(ZHID_ERROR_NULL_POINTER);
+  }
+  if (!working) {
+    release(context);
+    return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
+  }
+  const std::uint32_t length = detail.capAbilities.InputReportByteLength;
+  if (length == 0) {
+    release(context);
+    return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
+  }
+  return zhid::reading::start(this, readHandle, length, deliver, release, context);
+}
+
+bool ZUSBDevice::stopReading() {
+  zhid::reading::stop(this);
+  return true;
+}
+
+bool ZUSBDevice::isReading() const { return zhid::reading::active(this); }
+
+void* ZUSBDevice::readingContext(InputRelease owner) const { return zhid::reading::context(this, owner); }
+
 HANDLE ZUSBDevice::getWriteHandle() const { return writeHandle; }
 HANDLE ZUSBDevice::getReadHandle() const { return readHandle; }
 void ZUSBDevice::printDetail() const { zhid::printHidDetail(detail); }

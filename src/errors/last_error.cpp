@@ -5,8 +5,24 @@
 
 namespace zhid {
 
-void setLastError(std::uint32_t code) { platform::setThreadWord(code); }
+namespace {
+constexpr std::uint32_t customerBit = 0x20000000u;
+}  // namespace
+
+void setLastError(std::uint32_t code) {
+  platform::setThreadWord(code);
+  platform::setPlatformWord((code & customerBit) != 0 ? 0 : code);
+}
 std::uint32_t lastErrorCode() { return platform::threadWord(); }
+std::uint32_t lastPlatformErrorCode() { return platform::platformWord(); }
+void setDeviceRemoved() { platform::setThreadWord(ZHID_ERROR_DEVICE_REMOVED); }
+
+SavedError saveLastError() { return {platform::threadWord(), platform::platformWord(), platform::lastError()}; }
+void restoreLastError(SavedError saved) {
+  platform::setThreadWord(saved.code);
+  platform::setPlatformWord(saved.platform);
+  platform::setPlatformLastError(saved.system);
+}
 
 std::string libraryErrorText(std::uint32_t code) {
   switch (code) {
@@ -20,6 +36,8 @@ std::string libraryErrorText(std::uint32_t code) {
     case ZHID_ERROR_BAD_ARGUMENT: return "An argument is outside its documented values.";
     case ZHID_ERROR_PARTIAL_WRITE: return "The device took only part of a frame.";
     case ZHID_ERROR_NO_SUCH_REPORT: return "The device has no such report or usage.";
+    case ZHID_ERROR_DEVICE_REMOVED: return "The device was removed.";
+    case ZHID_ERROR_READING: return "The device already reads in the background; stop that first.";
     default: return {};
   }
 }

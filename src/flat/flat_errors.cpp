@@ -67,12 +67,14 @@ int ZHID_CALL writeDataByReportIdTimeout(ZHidDevice* device, uint8_t reportID, c
 }
 
 uint32_t ZHID_CALL getLastErrorCode(void) { return zhid::lastErrorCode(); }
+uint32_t ZHID_CALL getLastPlatformErrorCode(void) { return zhid::lastPlatformErrorCode(); }
 
 uint32_t ZHID_CALL getLastErrorText(char* buffer, uint32_t capacity) {
   // No memory for the text gives none; the code stays the one asked about.
-  const std::uint32_t code = zhid::lastErrorCode();
+  const zhid::SavedError saved = zhid::saveLastError();
+  const std::uint32_t code = saved.code;
   std::string text = zhid::contained(std::string(), [&] { return zhid::errorText(code); });
-  zhid::setLastError(code);
+  zhid::restoreLastError(saved);
   if (buffer != nullptr && capacity != 0) {
     const std::size_t n = fitting(text, capacity);
     std::memcpy(buffer, text.data(), n);

@@ -87,9 +87,17 @@ bool getInputReport(Handle handle, void* report, std::uint32_t length);
 // Results and codes as above.
 bool setFeatureAnyHandle(Handle handle, void* report, std::uint32_t length);
 bool getFeatureAnyHandle(Handle handle, void* report, std::uint32_t length);
+// The number of input reports the HID stack keeps for the handle (its input ring), read
+// or changed; the stack refuses counts outside its range (2 to 512 on Windows). Neither
+// blocks.
+bool getInputBufferCount(Handle handle, std::uint32_t& count);
+bool setInputBufferCount(Handle handle, std::uint32_t count);
 bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t& done);
 bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done);
 std::uint32_t lastError();
+// Sets the platform's own last error, as the host sees it after a call (GetLastError):
+// for leaving it as a failed step left it. Records nothing else.
+void setPlatformLastError(std::uint32_t code);
 
 // The platform's message for an error code, UTF-8, in English where the system has it,
 // without a trailing line break; empty when the platform has none. Records nothing.

@@ -66,9 +66,12 @@ bool Thread::isCurrent() const { return impl_->thread.get_id() == std::this_thre
 
 namespace {
 thread_local std::uint32_t word = 0;
+thread_local std::uint32_t platformCode = 0;
 }  // namespace
 
 std::uint32_t threadWord() { return word; }
 void setThreadWord(std::uint32_t value) { word = value; }
+std::uint32_t platformWord() { return platformCode; }
+void setPlatformWord(std::uint32_t value) { platformCode = value; }
 
 }  // namespace zhid::platform

@@ -72,5 +72,8 @@ class Thread {
 // that costs a lookup per access); elsewhere thread_local.
 std::uint32_t threadWord();
 void setThreadWord(std::uint32_t value);
+// A second such value: the platform's code beside a library code that replaced it.
+std::uint32_t platformWord();
+void setPlatformWord(std::uint32_t value);
 
 }  // namespace zhid::platform

@@ -170,6 +170,17 @@ bool getFeatureAnyHandle(Handle handle, void* report, std::uint32_t length) {
   return checked(HidD_GetFeature(handle, report, length));
 }
 
+bool getInputBufferCount(Handle handle, std::uint32_t& count) {
+  ULONG buffers = 0;
+  if (!HidD_GetNumInputBuffers(handle, &buffers)) return failed();
+  count = buffers;
+  return true;
+}
+
+bool setInputBufferCount(Handle handle, std::uint32_t count) {
+  return checked(HidD_SetNumInputBuffers(handle, count));
+}
+
 bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t& done) {
   DWORD count = done;
   BOOL ok = WriteFile(handle, data, length, &count, nullptr);
@@ -187,6 +198,7 @@ bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done) 
 }
 
 std::uint32_t lastError() { return GetLastError(); }
+void setPlatformLastError(std::uint32_t code) { SetLastError(code); }
 
 std::string errorMessage(std::uint32_t code) {
   constexpr DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;

@@ -83,7 +83,9 @@ namespace {
 
 // The slot is taken on first use (of two threads racing, one gives its slot back) and
 // given back when the library is unloaded; constant-initialised, so usable from any
-// static initialiser. With no slot left in the process, thread_local stands in.
+// static initialiser. With no slot left in the process, thread_local stands in (one per
+// tag, so the two words stay apart).
+template <int Tag>
 class WordSlot {
  public:
   constexpr WordSlot() = default;
@@ -134,13 +136,17 @@ class WordSlot {
   static thread_local std::uint32_t fallback;
 };
 
-thread_local std::uint32_t WordSlot::fallback = 0;
+template <int Tag>
+thread_local std::uint32_t WordSlot<Tag>::fallback = 0;
 
-WordSlot wordSlot;
+WordSlot<0> wordSlot;
+WordSlot<1> platformSlot;
 
 }  // namespace
 
 std::uint32_t threadWord() { return wordSlot.get(); }
 void setThreadWord(std::uint32_t value) { wordSlot.set(value); }
+std::uint32_t platformWord() { return platformSlot.get(); }
+void setPlatformWord(std::uint32_t value) { platformSlot.set(value); }
 
 }  // namespace zhid::platform

@@ -3,6 +3,8 @@
 #include "watch/listener.hpp"
 #include "watch/paths.hpp"
 
+#include "errors/last_error.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -124,6 +126,33 @@ void untrack(const void* object) {
     r.listener = nullptr;
   } catch (...) {
   }
+}
+
+bool removedAfterFailure(const void* object) {
+  const SavedError saved = saveLastError();  // the query's own steps must not replace it
+  bool removed = false;
+  try {
+    Registry& r = registry();
+    std::string path;
+    std::uint64_t start;
+    {
+      pf::Locked held(r.entriesLock);
+      const Entry* entry = find(r, object);
+      if (entry == nullptr) return false;
+      removed = entry->removed;
+      path = entry->path;
+      start = entry->start;
+    }
+    if (!removed && listing(path) == Listing::absent) {
+      removed = true;
+      pf::Locked held(r.entriesLock);
+      Entry* entry = find(r, object);
+      if (entry != nullptr && entry->start == start) entry->removed = true;
+    }
+  } catch (...) {  // no memory for the path: cannot tell
+  }
+  restoreLastError(saved);
+  return removed;
 }
 
 bool present(const void* object) {

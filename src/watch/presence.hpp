@@ -19,5 +19,9 @@ void untrack(const void* object);
 // read what the listener recorded. No device I/O, no console lines. Without
 // notifications every query asks the setup service; when that cannot tell, present.
 bool present(const void* object);
+// After a transfer of the object failed: whether its device is gone. True when its path
+// was found removed, else asks the setup service once whether the path is still listed
+// (recording the answer). Starts nothing; leaves the thread's last error as it was.
+bool removedAfterFailure(const void* object);
 
 }  // namespace zhid::presence

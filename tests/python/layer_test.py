@@ -135,6 +135,17 @@ written, read, buffer = ctypes.c_uint32(), ctypes.c_uint32(), (ctypes.c_uint8 * 
 expect("raw data", (lib.writeData(pointer, (ctypes.c_uint8 * 2)(1, 2), 2, ctypes.byref(written)),
                     lib.readData(pointer, buffer, 4, ctypes.byref(read)), read.value, list(buffer[:2])),
        (True, True, 2, [1, 2]))
+# Background reading, the input ring and the platform's code beside the library's: the
+# declarations alone, no layer over them yet.
+pointer2 = lib.initDevice3(b"stub-path")
+count = ctypes.c_uint32()
+callback = zhid.ZHidInputCallback(lambda device, report, length, context: None)
+expect("reading and the input ring", (lib.startReading(pointer2, callback, None), lib.stopReading(pointer2),
+                                      lib.setInputBufferCount(pointer2, 64),
+                                      lib.getInputBufferCount(pointer2, ctypes.byref(count)), count.value,
+                                      lib.getLastPlatformErrorCode()),
+       (True, True, True, True, 32, lib.getLastPlatformErrorCode()))
+lib.destroyDevice(pointer2)
 lib.destroyDevice(pointer)
 
 # The README's Python example, its DLL path aside, runs through the same layer.

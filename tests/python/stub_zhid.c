@@ -249,6 +249,23 @@ void setConsoleSink(ZHidConsoleSink s, void *context) {
   sinkContext = context;
 }
 uint32_t getLastErrorCode(void) { called("getLastErrorCode"); return lastCode; }
+uint32_t getLastPlatformErrorCode(void) { called("getLastPlatformErrorCode"); return lastCode & 0x20000000u ? 0 : lastCode; }
+bool startReading(ZHidDevice *d, ZHidInputCallback callback, void *context) {
+  called("startReading");
+  (void)context;
+  return valid(d) && callback ? true : fail(ZHID_ERROR_NULL_POINTER, "no device or callback");
+}
+bool stopReading(ZHidDevice *d) { called("stopReading"); return valid(d); }
+bool getInputBufferCount(ZHidDevice *d, uint32_t *count) {
+  called("getInputBufferCount");
+  if (!valid(d) || !count) return false;
+  *count = 32;
+  return true;
+}
+bool setInputBufferCount(ZHidDevice *d, uint32_t count) {
+  called("setInputBufferCount");
+  return valid(d) && count >= 2 && count <= 512;
+}
 uint32_t getLastErrorText(char *buffer, uint32_t capacity) {
   called("getLastErrorText");
   if (buffer && capacity) snprintf(buffer, capacity, "%s", lastText);

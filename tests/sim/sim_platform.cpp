@@ -347,6 +347,23 @@ bool getInputReport(Handle handle, void* report, std::uint32_t length) {
   return sim::reply(sim::Op::getInputReport, handle, report, length, false);
 }
 
+bool getInputBufferCount(Handle handle, std::uint32_t& count) {
+  if (sim::injected("getInputBufferCount")) return false;
+  sim::Device* device = sim::deviceOf(handle);
+  if (device == nullptr) return sim::fail(sim::errorInvalidHandle);
+  count = device->inputBuffers;
+  return true;
+}
+
+bool setInputBufferCount(Handle handle, std::uint32_t count) {
+  if (sim::injected("setInputBufferCount")) return false;
+  sim::Device* device = sim::deviceOf(handle);
+  if (device == nullptr) return sim::fail(sim::errorInvalidHandle);
+  if (count < 2 || count > 512) return sim::fail(sim::errorInvalidParameter);
+  device->inputBuffers = count;
+  return true;
+}
+
 bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t& done) {
   done = 0;
   sim::Device* device = sim::transfer(sim::Op::write, handle, data, length);
@@ -389,6 +406,7 @@ bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done) 
 }
 
 std::uint32_t lastError() { return theWorld.lastError; }
+void setPlatformLastError(std::uint32_t code) { theWorld.lastError = code; }
 
 std::string errorMessage(std::uint32_t code) {
   if (code == sim::errorWithoutMessage) return {};

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,6 +24,7 @@ constexpr std::uint32_t errorFileNotFound = 2;
 constexpr std::uint32_t errorInvalidHandle = 6;
 constexpr std::uint32_t errorNotEnoughMemory = 8;
 constexpr std::uint32_t errorInvalidUserBuffer = 1784;
+constexpr std::uint32_t errorInvalidParameter = 87;
 constexpr std::uint32_t errorWithoutMessage = 0xE0001234;  // errorMessage gives no text
 constexpr std::uint32_t errorWithUtf8Message = 0xE0005678;  // "Ger\xC3\xA4t weg"
 // errorMessage of any other code is "platform message <decimal code>".
@@ -72,6 +74,10 @@ struct Device {
   std::deque<Read> reads;                    // results of successive reads; empty fails
   std::optional<std::uint32_t> writeDone;    // the count a write reports, else its length
   int writesBeforeFailure = -1;              // writes that succeed before all fail; -1: all do
+  // A cancellable read (background reading) with no read left waits for one queued by
+  // queueRead instead of failing, until it is cancelled or the device is unplugged.
+  bool blockingReads = false;
+  std::uint32_t inputBuffers = 32;  // the stack's input ring; counts of 2 to 512 are taken
   bool holdWrites = false;  // the device takes no output report: a timed write times out
 
   // Strings and capability report IDs beyond the detail (sim_device_info.cpp). The
@@ -119,6 +125,8 @@ struct World {
   int badCloses = 0;  // closes of handles that were not open
   std::uint32_t lastError = 0;
   std::vector<std::uint32_t> readTimeouts;  // of each timed read, in order
+  bool failReadCancel = false;              // a reading thread cannot be made cancellable
+  int cancellableReads = 0;                 // reports taken by cancellable reads
 
   // Standard output: every console write as it came.
   std::vector<std::string> consoleWrites;
@@ -140,6 +148,13 @@ struct World {
 
 World& world();
 void reset();
+
+// From any thread while a background reading may wait (sim_cancellable_read.cpp): queue
+// a read of the device at path, unplug it (its handles fail, the setup service no longer
+// lists it), or change the devices' reads otherwise, waking a waiting read.
+void queueRead(const std::string& path, Read read);
+void unplug(const std::string& path);
+void withReads(const std::function<void()>& change);
 
 // Records code as the failing step's, as the platform does; gives false.
 bool fail(std::uint32_t code);

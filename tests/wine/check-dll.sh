@@ -24,7 +24,8 @@ for name in readDataTimeout getLastErrorCode getLastErrorText writeDataTimeout w
             getReportDescriptor getPathReportDescriptor getReports getPathReports getReportFields \
             getPathReportFields getReportLength setFeatureReport getFeatureReport writeOutputReport \
             readReportTimeout initializeReport getUsageValue setUsageValue getScaledUsageValue \
-            setScaledUsageValue getUsages setUsages unsetUsages; do
+            setScaledUsageValue getUsages setUsages unsetUsages \
+            getLastPlatformErrorCode startReading stopReading getInputBufferCount setInputBufferCount; do
   grep -qx "$name" <<<"$exports" || { echo "flat export missing or decorated: $name"; fail=1; }
 done
 for symbol in _ZN4ZHID9ZHIDTools13lastErrorCodeEv _ZN4ZHID9ZHIDTools13lastErrorTextB5cxx11Ev \
@@ -36,7 +37,11 @@ for symbol in _ZN4ZHID9ZHIDTools13enumSystemHid _ZN4ZHID9ZHIDTools13walkSystemHi
               _ZN4ZHID10ZUSBDevice18writeDataByPackage _ZN4ZHID10ZHidDetailC1EOS0_ \
               _ZN4ZHID9ZHIDTools14setConsoleSink _ZN4ZHID11ZHidWatcher5start _ZN4ZHID11ZHidWatcher7unwatch \
               _ZNK4ZHID10ZUSBDevice9isPresent _ZNK4ZHID10ZUSBDevice19getReportDescriptor \
-              _ZN4ZHID9ZHIDTools23getPathReportDescriptor _ZN4ZHID10ZUSBDevice16getFeatureReport; do
+              _ZN4ZHID9ZHIDTools23getPathReportDescriptor _ZN4ZHID10ZUSBDevice16getFeatureReport \
+              _ZN4ZHID9ZHIDTools21lastPlatformErrorCodeEv \
+              _ZN4ZHID10ZUSBDevice16startReadingWith _ZN4ZHID10ZUSBDevice11stopReadingEv \
+              _ZNK4ZHID10ZUSBDevice9isReadingEv _ZNK4ZHID10ZUSBDevice14readingContext \
+              _ZNK4ZHID10ZUSBDevice19getInputBufferCount _ZN4ZHID10ZUSBDevice19setInputBufferCount; do
   grep -q "^$symbol" <<<"$exports" || { echo "class export missing: $symbol"; fail=1; }
 done
 

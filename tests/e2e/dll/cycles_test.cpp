@@ -6,6 +6,7 @@
 #include <zhid/zhid.hpp>
 
 #include "devices.hpp"
+#include "handles.hpp"
 #include "support.hpp"
 
 #include <fcntl.h>
@@ -25,44 +26,6 @@ using e2e::Pid;
 
 constexpr int warmUpCycles = 5;
 constexpr int cycles = 200;
-
-// The documented layout of the handle table of SystemHandleInformation (class 16).
-struct HandleEntry {
-  USHORT processId;
-  USHORT creatorBackTraceIndex;
-  UCHAR objectTypeIndex;
-  UCHAR handleAttributes;
-  USHORT handleValue;
-  PVOID object;
-  ULONG grantedAccess;
-};
-struct HandleTable {
-  ULONG count;
-  HandleEntry entries[1];
-};
-using QuerySystemInformation = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-constexpr ULONG systemHandleInformation = 16;
-
-// The handles of this process in the system's table; -1 when it cannot be read.
-long processHandles() {
-  static const auto query = reinterpret_cast<QuerySystemInformation>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-  if (query == nullptr) return -1;
-  std::vector<unsigned char> buffer(1 << 16);
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    ULONG needed = 0;
-    const LONG status = query(systemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
-    if (status == 0) {
-      const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
-      const USHORT self = static_cast<USHORT>(GetCurrentProcessId());
-      long mine = 0;
-      for (ULONG i = 0; i < table->count; ++i) mine += table->entries[i].processId == self;
-      return mine;
-    }
-    buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 4096));
-  }
-  return -1;
-}
 
 // Bytes in busy blocks of every heap of the process.
 long long heapBytesInUse() {
@@ -161,10 +124,10 @@ TEST(Cycles, EveryOperationReleasesItsHandlesAndHeap) {
   Silence quiet;
   int failures = 0;
   for (int i = 0; i < warmUpCycles; ++i) e2e::bounded("a cycle", [&] { failures += cycle(path); });
-  const long handlesBefore = processHandles();
+  const long handlesBefore = e2e::processHandles();
   const long long heapBefore = heapBytesInUse();
   for (int i = 0; i < cycles; ++i) e2e::bounded("a cycle", [&] { failures += cycle(path); });
-  const long handlesAfter = processHandles();
+  const long handlesAfter = e2e::processHandles();
   const long long heapAfter = heapBytesInUse();
   EXPECT_EQ(failures, 0);
   ASSERT_GT(handlesBefore, 0) << "the system's handle table could not be read";

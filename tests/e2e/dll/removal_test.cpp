@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -53,6 +54,7 @@ struct BlockedRead {
   HANDLE started;
   bool ok = true;
   std::uint32_t count = untouched;
+  std::uint32_t code = 0, platformCode = 0;
   Bytes buffer = Bytes(9, 0xEE);
 };
 
@@ -60,6 +62,8 @@ DWORD WINAPI readUntilDone(LPVOID argument) {
   auto* read = static_cast<BlockedRead*>(argument);
   SetEvent(read->started);
   read->ok = read->device->readData(read->buffer.data(), 9, read->count);
+  read->code = ZHID::ZHIDTools::lastErrorCode();  // on the thread that read
+  read->platformCode = ZHID::ZHIDTools::lastPlatformErrorCode();
   return 0;
 }
 
@@ -94,25 +98,43 @@ TEST_F(Removal, BlockedReadReturnsFalseAndTheObjectFailsThenClosesCleanly) {
   CloseHandle(blocked.started);
   EXPECT_FALSE(blocked.ok);
   EXPECT_EQ(blocked.buffer, Bytes(9, 0xEE));
+  // Told as a removal, the platform's own code beside it.
+  EXPECT_EQ(blocked.code, ZHID_ERROR_DEVICE_REMOVED);
+  EXPECT_NE(blocked.platformCode, 0u);
+  EXPECT_EQ(blocked.platformCode & 0x20000000u, 0u);
+  std::fprintf(stderr, "blocked read ended with the platform's code %u\n", static_cast<unsigned>(blocked.platformCode));
 
   // Every transfer on the handles of the removed device fails, and at once.
   Bytes buffer(64, 0xEE);
   const std::uint8_t three = 3;
   std::uint32_t count = 0;
-  bool results[10];
+  bool results[13];
+  std::uint32_t codes[13];
   e2e::bounded("transfers after the removal", [&] {
-    results[0] = device->sendFeature(buffer.data(), 4);
-    results[1] = device->readFeature(buffer.data());
-    results[2] = device->sendOutputReport(three, buffer.data(), 8);
-    results[3] = device->readInputReport(three, buffer.data(), 64);
-    results[4] = device->writeData(buffer.data(), 9, count);
-    results[5] = device->readData(buffer.data(), 9, count);
-    results[6] = device->writeDataByReportId(buffer.data(), 8, count);
-    results[7] = device->readDataByReportId(buffer.data(), 8, count);
-    results[8] = device->writeDataByPackage(buffer.data(), 8, 8);
-    results[9] = device->readDataByPackage(buffer.data(), 8, 1);
+    const std::function<bool()> calls[13] = {
+        [&] { return device->sendFeature(buffer.data(), 4); },
+        [&] { return device->readFeature(buffer.data()); },
+        [&] { return device->sendOutputReport(three, buffer.data(), 8); },
+        [&] { return device->readInputReport(three, buffer.data(), 64); },
+        [&] { return device->writeData(buffer.data(), 9, count); },
+        [&] { return device->readData(buffer.data(), 9, count); },
+        [&] { return device->writeDataByReportId(buffer.data(), 8, count); },
+        [&] { return device->readDataByReportId(buffer.data(), 8, count); },
+        [&] { return device->writeDataByPackage(buffer.data(), 8, 8); },
+        [&] { return device->readDataByPackage(buffer.data(), 8, 1); },
+        [&] { return device->readDataTimeout(buffer.data(), 9, count, 100) != ZHID::ZReadResult::failed; },
+        [&] { return device->readDataByReportIdTimeout(buffer.data(), 8, count, 100) != ZHID::ZReadResult::failed; },
+        [&] { return device->readDataByPackageTimeout(buffer.data(), 8, 1, 100) != ZHID::ZReadResult::failed; },
+    };
+    for (int k = 0; k < 13; ++k) {
+      results[k] = calls[k]();
+      codes[k] = ZHID::ZHIDTools::lastErrorCode();
+    }
   });
-  for (int k = 0; k < 10; ++k) EXPECT_FALSE(results[k]) << "transfer " << k << " succeeded";
+  for (int k = 0; k < 13; ++k) {
+    EXPECT_FALSE(results[k]) << "transfer " << k << " succeeded";
+    EXPECT_EQ(codes[k], ZHID_ERROR_DEVICE_REMOVED) << "transfer " << k;
+  }
   EXPECT_EQ(console.lines(), Lines{});
 
   e2e::Capture destruction;
@@ -157,15 +179,34 @@ TEST_F(Removal, FlatObjectStoresNoCountsAndAZeroFeatureLengthAfterwards) {
   const Bytes report = e2e::concat({3}, e2e::pattern(8, 0x40));
   Bytes back(16, 0xEE);
   std::uint32_t length = untouched, written = untouched, read = untouched;
-  bool results[4];
+  bool results[11];
+  std::uint32_t codes[11], platformCodes[11];
   e2e::Capture console;
   e2e::bounded("flat transfers after the removal", [&] {
-    results[0] = readFeature(device, back.data(), &length);
-    results[1] = writeData(device, report.data(), 9, &written);
-    results[2] = readData(device, back.data(), 9, &read);
-    results[3] = sendFeature(device, report.data(), 4);
+    const std::function<bool()> calls[11] = {
+        [&] { return readFeature(device, back.data(), &length); },
+        [&] { return writeData(device, report.data(), 9, &written); },
+        [&] { return readData(device, back.data(), 9, &read); },
+        [&] { return sendFeature(device, report.data(), 4); },
+        [&] { return sendOutputReport(device, 3, report.data() + 1, 8); },
+        [&] { return readInputReport(device, 3, back.data(), 16); },
+        [&] { return readDataTimeout(device, back.data(), 9, &read, 100) != ZHID_READ_FAILED; },
+        [&] { return writeDataByReportId(device, 3, report.data() + 1, 8, &written); },
+        [&] { return readDataByReportId(device, 3, back.data(), 8, &read); },
+        [&] { return writeDataByPackage(device, 3, report.data() + 1, 8, 8); },
+        [&] { return readDataByPackage(device, 3, back.data(), 8, 1); },
+    };
+    for (int k = 0; k < 11; ++k) {
+      results[k] = calls[k]();
+      codes[k] = getLastErrorCode();
+      platformCodes[k] = getLastPlatformErrorCode();
+    }
   });
-  for (int k = 0; k < 4; ++k) EXPECT_FALSE(results[k]) << "transfer " << k << " succeeded";
+  for (int k = 0; k < 11; ++k) {
+    EXPECT_FALSE(results[k]) << "transfer " << k << " succeeded";
+    EXPECT_EQ(codes[k], ZHID_ERROR_DEVICE_REMOVED) << "transfer " << k;
+    EXPECT_NE(platformCodes[k], 0u) << "transfer " << k;
+  }
   EXPECT_EQ(length, 0u);
   EXPECT_EQ(written, untouched);
   EXPECT_EQ(read, untouched);
@@ -198,7 +239,7 @@ TEST_F(Removal, TimedReadEndsAtOnceAsAFailureWhenTheDeviceGoes) {
   }
   e2e::Capture console;
   Bytes back(9, 0xEE);
-  std::uint32_t read = untouched, code = 0;
+  std::uint32_t read = untouched, code = 0, platformCode = 0;
   ZHID::ZReadResult result = ZHID::ZReadResult::data;
   ULONGLONG elapsed = 0;
   // The read may wait 60 s; the removal, on a thread of its own, ends it long before.
@@ -209,18 +250,20 @@ TEST_F(Removal, TimedReadEndsAtOnceAsAFailureWhenTheDeviceGoes) {
     result = device->readDataTimeout(back.data(), 9, read, 60000);
     elapsed = GetTickCount64() - start;
     code = ZHID::ZHIDTools::lastErrorCode();  // on the thread that read
+    platformCode = ZHID::ZHIDTools::lastPlatformErrorCode();
   });
   WaitForSingleObject(thread, e2e::callBoundMs + e2e::deviceWaitMs);
   CloseHandle(thread);
   EXPECT_FALSE(present());
   EXPECT_EQ(result, ZHID::ZReadResult::failed);
   EXPECT_LT(elapsed, 10000u);
-  EXPECT_NE(code, 0u);
-  EXPECT_EQ(code & 0x20000000u, 0u) << "a code of the platform's, not the library's";
+  EXPECT_EQ(code, ZHID_ERROR_DEVICE_REMOVED);
+  EXPECT_NE(platformCode, 0u);
+  EXPECT_EQ(platformCode & 0x20000000u, 0u) << "a code of the platform's, not the library's";
   EXPECT_EQ(read, 0u);
   EXPECT_EQ(back, Bytes(9, 0xEE));
   EXPECT_EQ(console.lines(), Lines{});
-  std::printf("timed read ended with code %u\n", static_cast<unsigned>(code));
+  std::printf("timed read ended with the platform's code %u\n", static_cast<unsigned>(platformCode));
 
   e2e::Capture destruction;
   e2e::bounded("destroying the object", [&] { device.reset(); });

@@ -510,6 +510,29 @@ def check_watch(c, vhid_exe, inf):
         devices.remove_all()
 
 
+def check_removal(c, vhid_exe, inf):
+    """A device removed while read --forever waits on it: the read ends as a removal, in
+    words of its own and with exit code 5, not as the platform's refusal."""
+    with tempfile.TemporaryDirectory(prefix="removal-", dir=os.getcwd()) as workdir:
+        devices = Devices(c.tool, vhid_exe, inf, workdir)
+        devices.remove_all()
+        c.expect("install the device to remove", devices.install("tool_watched"), True)
+        reading = Running(c.tool, ["read", "--forever", "--verbose"] + WATCHED)
+        taken = []
+        while True:  # the detail block ends with its last report ID and a blank line
+            line = reading.next_line("err")
+            if line is None or line.startswith("ReportID:"):
+                break
+            taken.append(line)
+        taken += [line, reading.next_line("err")]
+        time.sleep(0.5)  # into the read; a removal before it fails the read all the same
+        c.expect("remove the device being read", devices.remove("tool_watched"), True)
+        code, out, err = reading.finish(taken_err=taken)
+        c.expect("read --forever, the device removed", (code, out, err[-2:]),
+                 (5, [], ["~USBDevice", "zhid: reading an input report failed: the device was removed"]))
+        devices.remove_all()
+
+
 def check_ctrl_c(c, helper):
     """read --forever and watch end cleanly on Ctrl+C: the device is closed (the library's
     ~USBDevice), the watch ended, and the exit code is 0. Console events need a console,
@@ -547,6 +570,7 @@ def main():
                   check_decode, check_descriptor, check_help_and_version):
         check(checks)
     check_watch(checks, sys.argv[7], sys.argv[8])
+    check_removal(checks, sys.argv[7], sys.argv[8])
     check_ctrl_c(checks, sys.argv[5])
     print("%d of %d checks failed" % (checks.failures, checks.cases))
     sys.exit(1 if checks.failures else 0)
