@@ -4,6 +4,8 @@
 #             cmake/zhid/ (the CMake package), pkgconfig/zhid.pc
 #   include/  zhid/*
 #   vhid/     the virtual-device tool, driver and INF, for trying hosts under Wine
+#   examples/ the READMEs' programs and their devices (examples/CMakeLists.txt)
+#   bindings/ the other languages' declarations of the flat interface
 #   LICENSE, README.md
 include(CMakePackageConfigHelpers)
 
@@ -12,6 +14,7 @@ install(FILES ${ZHID_MSVC_IMPLIB} ${PROJECT_SOURCE_DIR}/src/flat/zhid.def DESTIN
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/zhid DESTINATION include)
 install(FILES ${ZHID_GENERATED_INCLUDE}/zhid/version.h DESTINATION include/zhid)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/ DESTINATION bindings PATTERN __pycache__ EXCLUDE)
 
 set(package_dir ${PROJECT_BINARY_DIR}/package)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/package/zhidConfig.cmake.in

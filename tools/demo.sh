@@ -29,9 +29,9 @@ zhid() {
 }
 
 echo
-echo "Making a Wine prefix with two virtual HID devices (tools/demo-devices.txt): a keypad"
+echo "Making a Wine prefix with two virtual HID devices (examples/devices.txt): a keypad"
 echo "(7A10:0001, numbered reports) and a sensor (7A10:0002, no report IDs)."
-"$vhid" up "$prefix" "$root/tools/demo-devices.txt" >/dev/null
+"$vhid" up "$prefix" "$root/examples/devices.txt" >/dev/null
 echo
 
 echo "zhid.exe lists them through zhid.dll: path, VID:PID, usage page:usage, report lengths"

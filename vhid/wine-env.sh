@@ -103,6 +103,36 @@ vhid_start() {
   ) 9>"$WINEPREFIX.lock"
 }
 
+# Runs a program of the prefix. Should Wine's services start with this program after all
+# (they did once, with a test program, in a prefix whose services vhid_start had begun),
+# they would inherit its output and hold it open for as long as they run, and a reader of
+# a pipe (ctest, a test's own pipes) would wait for ever. So an output that is a pipe goes
+# through a forwarder of ours, which is ended once the program has ended and its output
+# has had a moment to drain. Terminals and files are passed on as they are.
+vhid_exec() {
+  if [ ! -p /dev/stdout ] && [ ! -p /dev/stderr ]; then exec wine "$@"; fi
+  local dir status=0 forwarders=() i
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/vhid-out.XXXXXX")
+  local out=/dev/stdout err=/dev/stderr
+  if [ -p /dev/stdout ]; then
+    mkfifo "$dir/out"; cat "$dir/out" & forwarders+=($!); out=$dir/out
+  fi
+  if [ -p /dev/stderr ]; then
+    mkfifo "$dir/err"; cat "$dir/err" >&2 & forwarders+=($!); err=$dir/err
+  fi
+  wine "$@" >"$out" 2>"$err" || status=$?
+  for i in $(seq 50); do
+    local running=0 pid
+    for pid in "${forwarders[@]}"; do kill -0 "$pid" 2>/dev/null && running=1; done
+    [ "$running" = 1 ] || break
+    sleep 0.1
+  done
+  kill "${forwarders[@]}" 2>/dev/null || true
+  wait "${forwarders[@]}" 2>/dev/null || true
+  rm -rf "$dir"
+  return "$status"
+}
+
 # Deletes the prefix unless ZHID_KEEP_PREFIXES=1 asks to keep it for a look.
 vhid_remove() {
   vhid_stop
@@ -122,6 +152,6 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     --stop) vhid_stop ;;
     --remove) vhid_remove ;;
     --prepare) vhid_ensure_booted ;;
-    *) vhid_ensure_booted; vhid_start; exec wine "$@" ;;
+    *) vhid_ensure_booted; vhid_start; vhid_exec "$@" ;;
   esac
 fi

@@ -15,9 +15,16 @@ for file in bin/zhid.dll bin/zhid.exe lib/libzhid.dll.a lib/zhid.lib lib/zhid.de
             include/zhid/zhid.hpp include/zhid/version.h lib/cmake/zhid/zhidConfig.cmake \
             lib/cmake/zhid/zhidConfigVersion.cmake lib/pkgconfig/zhid.pc LICENSE README.md \
             vhid/vhid vhid/vhid.exe vhid/wine-env.sh vhid/zhidvhid.sys vhid/zhidvhid.inf vhid/README.md \
-            vhid/example/lamp.txt; do
+            vhid/demo-devices.txt examples/README.md examples/devices.txt examples/c/flat.c \
+            examples/cpp/class.cpp examples/python/flat.py examples/vhid/lamp.txt \
+            examples/vhid/lamp_host.c examples/vhid/lamp_host.exe bindings/python/zhid.py \
+            bindings/python/README.md; do
   [ -f "$root/$file" ] || { echo "missing from $name.zip: $file"; fail=1; }
 done
+# Every source of the examples and bindings ships, as it is in the tree.
+while IFS= read -r file; do
+  cmp -s "$src/$file" "$root/$file" || { echo "not in $name.zip as in the tree: $file"; fail=1; }
+done < <(cd "$src" && find examples bindings -type f ! -name CMakeLists.txt ! -path '*__pycache__*' | LC_ALL=C sort)
 cmp -s "$root/bin/zhid.dll" "$build/bin/zhid.dll" || { echo "the zip's zhid.dll is not the tested one"; fail=1; }
 [ $fail = 0 ] && echo "$name.zip: installed layout, checksum and the tested zhid.dll"
 exit $fail
