@@ -12,8 +12,8 @@ take the zip whose architecture is that of the Python interpreter. `lib` is the 
 DLL with every export declared, for calls the layer does not cover.
 """
 import ctypes
-from ctypes import (CFUNCTYPE, POINTER, Structure, c_bool, c_char, c_char_p, c_int, c_uint8,
-                    c_uint16, c_uint32, c_void_p)
+from ctypes import (CFUNCTYPE, POINTER, Structure, c_bool, c_char, c_char_p, c_int, c_int8, c_int32,
+                    c_int64, c_uint8, c_uint16, c_uint32, c_void_p)
 
 # Results of readDataTimeout.
 ZHID_READ_DATA = 1
@@ -29,6 +29,7 @@ ZHID_ERROR_NO_MEMORY = 0x20000005
 ZHID_ERROR_NOT_FOUND = 0x20000006
 ZHID_ERROR_TIMEOUT = 0x20000007
 ZHID_ERROR_BAD_ARGUMENT = 0x20000008
+ZHID_ERROR_NO_SUCH_REPORT = 0x20000009
 
 # Device strings.
 ZHID_STRING_MANUFACTURER = 1
@@ -40,6 +41,30 @@ ZHID_STRING_CAPACITY = 768
 ZHID_WATCH_ARRIVAL = 1
 ZHID_WATCH_REMOVAL = 2
 ZHID_WATCH_PRESENT_FIRST = 0x1
+
+# Report types, field flags and collection types (reports.h).
+ZHID_REPORT_INPUT = 0
+ZHID_REPORT_OUTPUT = 1
+ZHID_REPORT_FEATURE = 2
+ZHID_FIELD_CONSTANT = 0x0001
+ZHID_FIELD_VARIABLE = 0x0002
+ZHID_FIELD_RELATIVE = 0x0004
+ZHID_FIELD_WRAP = 0x0008
+ZHID_FIELD_NONLINEAR = 0x0010
+ZHID_FIELD_NO_PREFERRED = 0x0020
+ZHID_FIELD_NULL_STATE = 0x0040
+ZHID_FIELD_VOLATILE = 0x0080
+ZHID_FIELD_BUFFERED_BYTES = 0x0100
+ZHID_COLLECTION_PHYSICAL = 0
+ZHID_COLLECTION_APPLICATION = 1
+ZHID_COLLECTION_LOGICAL = 2
+ZHID_COLLECTION_REPORT = 3
+ZHID_COLLECTION_NAMED_ARRAY = 4
+ZHID_COLLECTION_USAGE_SWITCH = 5
+ZHID_COLLECTION_USAGE_MODIFIER = 6
+ZHID_COLLECTION_DEPTH = 8
+ZHID_ANY_COLLECTION = 0xFFFF
+ZHID_DESCRIPTOR_CAPACITY = 65535
 
 # A timeout of no limit.
 INFINITE = 0xFFFFFFFF
@@ -94,12 +119,73 @@ class ZHidWatchFilter(Structure):
     ]
 
 
+class ZHidReport(Structure):
+    """One report: type, ID and length with the ID byte; versioned (size first)."""
+    _pack_ = 1
+    _fields_ = [
+        ("size", c_uint32),
+        ("type", c_uint8),
+        ("id", c_uint8),
+        ("byteLength", c_uint16),
+        ("fieldCount", c_uint16),
+        ("reserved", c_uint16),
+    ]
+
+
+class ZHidCollection(Structure):
+    """One collection of a field's path."""
+    _pack_ = 1
+    _fields_ = [
+        ("type", c_uint8),
+        ("usagePage", c_uint16),
+        ("usage", c_uint16),
+    ]
+
+
+class ZHidReportField(Structure):
+    """One field of a report (a capability, or constant padding); versioned (size first)."""
+    _pack_ = 1
+    _fields_ = [
+        ("size", c_uint32),
+        ("reportType", c_uint8),
+        ("reportId", c_uint8),
+        ("isButton", c_uint8),
+        ("isRange", c_uint8),
+        ("bitOffset", c_uint32),
+        ("bitSize", c_uint16),
+        ("reportCount", c_uint16),
+        ("flags", c_uint16),
+        ("usagePage", c_uint16),
+        ("usageMinimum", c_uint16),
+        ("usageMaximum", c_uint16),
+        ("logicalMinimum", c_int32),
+        ("logicalMaximum", c_int32),
+        ("physicalMinimum", c_int32),
+        ("physicalMaximum", c_int32),
+        ("unit", c_uint32),
+        ("unitExponent", c_int8),
+        ("reserved0", c_uint8),
+        ("linkCollection", c_uint16),
+        ("dataIndexMinimum", c_uint16),
+        ("dataIndexMaximum", c_uint16),
+        ("stringMinimum", c_uint16),
+        ("stringMaximum", c_uint16),
+        ("designatorMinimum", c_uint16),
+        ("designatorMaximum", c_uint16),
+        ("collectionDepth", c_uint8),
+        ("reserved1", c_uint8),
+        ("path", ZHidCollection * 8),
+        ("reserved2", c_uint8 * 10),
+    ]
+
+
 # Callbacks, cdecl. Their line and path arguments are valid during the call only.
 ZHidWatchCallback = CFUNCTYPE(None, c_void_p, c_uint32, POINTER(ZHidInfo), c_char_p, c_void_p)
 ZHidConsoleSink = CFUNCTYPE(None, POINTER(c_char), c_uint32, c_void_p)
 
 _bytes = POINTER(c_uint8)
 _u32p = POINTER(c_uint32)
+_u16p = POINTER(c_uint16)
 
 # Every export of zhid.def: name -> (result, arguments).
 FUNCTIONS = {
@@ -135,6 +221,28 @@ FUNCTIONS = {
     "setConsoleSink": (None, [ZHidConsoleSink, c_void_p]),
     "getLastErrorCode": (c_uint32, []),
     "getLastErrorText": (c_uint32, [c_char_p, c_uint32]),
+    "getReportDescriptor": (c_bool, [c_void_p, _bytes, c_uint32, _u32p]),
+    "getPathReportDescriptor": (c_bool, [c_char_p, _bytes, c_uint32, _u32p]),
+    "getReports": (c_bool, [c_void_p, POINTER(ZHidReport), c_uint32, _u32p]),
+    "getPathReports": (c_bool, [c_char_p, POINTER(ZHidReport), c_uint32, _u32p]),
+    "getReportFields": (c_bool, [c_void_p, POINTER(ZHidReportField), c_uint32, _u32p]),
+    "getPathReportFields": (c_bool, [c_char_p, POINTER(ZHidReportField), c_uint32, _u32p]),
+    "getReportLength": (c_bool, [c_void_p, c_uint8, c_uint8, _u32p]),
+    "setFeatureReport": (c_bool, [c_void_p, c_uint8, _bytes, c_uint32]),
+    "getFeatureReport": (c_bool, [c_void_p, c_uint8, _bytes, c_uint32, _u32p]),
+    "writeOutputReport": (c_bool, [c_void_p, c_uint8, _bytes, c_uint32]),
+    "readReportTimeout": (c_int, [c_void_p, _bytes, c_uint32, _bytes, _u32p, c_uint32]),
+    "initializeReport": (c_bool, [c_void_p, c_uint8, c_uint8, _bytes, c_uint32, _u32p]),
+    "getUsageValue": (c_bool, [c_void_p, c_uint8, c_uint16, c_uint16, c_uint16, _bytes, c_uint32,
+                               POINTER(c_int64)]),
+    "setUsageValue": (c_bool, [c_void_p, c_uint8, c_uint16, c_uint16, c_uint16, c_int64, _bytes, c_uint32]),
+    "getScaledUsageValue": (c_bool, [c_void_p, c_uint8, c_uint16, c_uint16, c_uint16, _bytes, c_uint32,
+                                     POINTER(c_int32)]),
+    "setScaledUsageValue": (c_bool, [c_void_p, c_uint8, c_uint16, c_uint16, c_uint16, c_int32, _bytes,
+                                     c_uint32]),
+    "getUsages": (c_bool, [c_void_p, c_uint8, c_uint16, c_uint16, _bytes, c_uint32, _u16p, c_uint32, _u32p]),
+    "setUsages": (c_bool, [c_void_p, c_uint8, c_uint16, c_uint16, _u16p, c_uint32, _bytes, c_uint32]),
+    "unsetUsages": (c_bool, [c_void_p, c_uint8, c_uint16, c_uint16, _u16p, c_uint32, _bytes, c_uint32]),
 }
 
 lib = None
@@ -210,6 +318,45 @@ def path_layout(path):
     if not _lib().getPathLayout(path.encode(), ctypes.byref(layout)):
         _fail("getPathLayout")
     return layout
+
+
+def _records(kind, query, what):
+    """A versioned record list: how many, then that many, the first one's size set."""
+    count = c_uint32()
+    query(None, 0, ctypes.byref(count))
+    if count.value == 0:
+        return []
+    records = (kind * count.value)()
+    records[0].size = ctypes.sizeof(kind)
+    if not query(records, count.value, ctypes.byref(count)):
+        _fail(what)
+    return list(records[:count.value])
+
+
+def _descriptor(query, what):
+    length = c_uint32()
+    query(None, 0, ctypes.byref(length))
+    buffer = (c_uint8 * max(length.value, 1))()
+    if not query(buffer, length.value, ctypes.byref(length)):
+        _fail(what)
+    return bytes(buffer[:length.value])
+
+
+def path_report_descriptor(path):
+    """The report descriptor of a listed path, rebuilt from what the parser tells."""
+    return _descriptor(lambda b, c, n: _lib().getPathReportDescriptor(path.encode(), b, c, n),
+                       "getPathReportDescriptor")
+
+
+def path_reports(path):
+    """The reports (ZHidReport) of a listed path, one per type and ID."""
+    return _records(ZHidReport, lambda r, c, n: _lib().getPathReports(path.encode(), r, c, n), "getPathReports")
+
+
+def path_report_fields(path):
+    """The fields (ZHidReportField) of a listed path's reports."""
+    return _records(ZHidReportField, lambda r, c, n: _lib().getPathReportFields(path.encode(), r, c, n),
+                    "getPathReportFields")
 
 
 def library_version():
@@ -341,6 +488,101 @@ class Device:
 
     def is_present(self):
         return bool(_lib().isDevicePresent(self._device()))
+
+    # Reports of any ID with explicit lengths (each counts the ID byte).
+    def report_length(self, report_type, report_id):
+        """The length of that report, ID byte counted (ZHID_REPORT_* types)."""
+        length = c_uint32()
+        if not _lib().getReportLength(self._device(), report_type, report_id, ctypes.byref(length)):
+            _fail("getReportLength")
+        return length.value
+
+    def set_feature_report(self, report_id, payload):
+        """Feature report report_id: its ID byte, payload, zeros after it."""
+        data, length = _in(payload)
+        if not _lib().setFeatureReport(self._device(), report_id, data, length):
+            _fail("setFeatureReport")
+
+    def get_feature_report(self, report_id):
+        """Feature report report_id, ID byte first."""
+        capacity = self.report_length(ZHID_REPORT_FEATURE, report_id)
+        buffer = (c_uint8 * capacity)()
+        length = c_uint32()
+        if not _lib().getFeatureReport(self._device(), report_id, buffer, capacity, ctypes.byref(length)):
+            _fail("getFeatureReport")
+        return bytes(buffer[:length.value])
+
+    def write_output_report(self, report_id, payload):
+        data, length = _in(payload)
+        if not _lib().writeOutputReport(self._device(), report_id, data, length):
+            _fail("writeOutputReport")
+
+    def read_report(self, capacity, timeout_ms=INFINITE):
+        """One input report as (ID, bytes with the ID byte first), or None when none came."""
+        buffer = (c_uint8 * max(capacity, 1))()
+        report_id, length = c_uint8(), c_uint32()
+        got = _lib().readReportTimeout(self._device(), buffer, capacity, ctypes.byref(report_id),
+                                       ctypes.byref(length), timeout_ms)
+        if got == ZHID_READ_FAILED:
+            _fail("readReportTimeout")
+        return (report_id.value, bytes(buffer[:length.value])) if got == ZHID_READ_DATA else None
+
+    def report_descriptor(self):
+        return _descriptor(lambda b, c, n: _lib().getReportDescriptor(self._device(), b, c, n), "getReportDescriptor")
+
+    def reports(self):
+        return _records(ZHidReport, lambda r, c, n: _lib().getReports(self._device(), r, c, n), "getReports")
+
+    def report_fields(self):
+        return _records(ZHidReportField, lambda r, c, n: _lib().getReportFields(self._device(), r, c, n),
+                        "getReportFields")
+
+    # Reports in a bytearray through the parser's report calls.
+    def initialize_report(self, report_type, report_id):
+        """That report as the parser makes it (ID byte, null values, zeros), a bytearray."""
+        capacity = self.report_length(report_type, report_id)
+        buffer = (c_uint8 * capacity)()
+        length = c_uint32()
+        if not _lib().initializeReport(self._device(), report_type, report_id, buffer, capacity,
+                                       ctypes.byref(length)):
+            _fail("initializeReport")
+        return bytearray(buffer[:length.value])
+
+    def usage_value(self, report_type, usage_page, usage, report, collection=ZHID_ANY_COLLECTION, scaled=False):
+        data, length = _in(report)
+        value = c_int32() if scaled else c_int64()
+        call = _lib().getScaledUsageValue if scaled else _lib().getUsageValue
+        if not call(self._device(), report_type, usage_page, collection, usage, data, length, ctypes.byref(value)):
+            _fail("getScaledUsageValue" if scaled else "getUsageValue")
+        return value.value
+
+    def set_usage_value(self, report_type, usage_page, usage, value, report, collection=ZHID_ANY_COLLECTION,
+                        scaled=False):
+        """Stores the value in report, a bytearray, in place."""
+        buffer = (c_uint8 * len(report)).from_buffer(report)
+        call = _lib().setScaledUsageValue if scaled else _lib().setUsageValue
+        if not call(self._device(), report_type, usage_page, collection, usage, value, buffer, len(report)):
+            _fail("setScaledUsageValue" if scaled else "setUsageValue")
+
+    def usages(self, report_type, usage_page, report, collection=ZHID_ANY_COLLECTION):
+        """The buttons of usage_page that are on in report."""
+        data, length = _in(report)
+        count = c_uint32()
+        _lib().getUsages(self._device(), report_type, usage_page, collection, data, length, None, 0,
+                         ctypes.byref(count))
+        found = (c_uint16 * max(count.value, 1))()
+        if not _lib().getUsages(self._device(), report_type, usage_page, collection, data, length, found,
+                                count.value, ctypes.byref(count)):
+            _fail("getUsages")
+        return list(found[:count.value])
+
+    def set_usages(self, report_type, usage_page, usages, report, on=True, collection=ZHID_ANY_COLLECTION):
+        """Turns the buttons on (or off) in report, a bytearray, in place."""
+        buffer = (c_uint8 * len(report)).from_buffer(report)
+        wanted = (c_uint16 * max(len(usages), 1))(*usages)
+        call = _lib().setUsages if on else _lib().unsetUsages
+        if not call(self._device(), report_type, usage_page, collection, wanted, len(usages), buffer, len(report)):
+            _fail("setUsages" if on else "unsetUsages")
 
 
 class Watch:

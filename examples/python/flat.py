@@ -15,7 +15,8 @@ for info in zhid.list_devices():
     print(f"{info.vendorID:04X}:{info.productID:04X} {info.deviceName.decode()}")
 
 with zhid.Device.open(0x7A10, 0x0001, 0x0001, 0xFF00) as device:
-    device.send_feature(bytes([1, 2, 3, 4, 5, 6, 7]))
-    print(device.read_feature().hex(" "))      # FeatureReportByteLength - 1 bytes
-    report = device.read(9, timeout_ms=500)    # None: nothing within 500 ms
+    device.set_feature_report(2, bytes([1, 2, 3, 4, 5, 6, 7]))
+    print(device.get_feature_report(2).hex(" "))   # ID byte first, the library's length
+    length = device.report_length(zhid.ZHID_REPORT_INPUT, 2)
+    got = device.read_report(length, timeout_ms=500)  # (ID, bytes), or None: nothing in 500 ms
 # [readme end]

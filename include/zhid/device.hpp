@@ -5,11 +5,13 @@
 #include <zhid/export.h>
 #include <zhid/hid_types.h>
 #include <zhid/layout.h>
+#include <zhid/reports.h>
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zhid {
 struct DeviceInternals;
@@ -69,6 +71,58 @@ class ZHID_API ZUSBDevice {
   std::string getSerialNumberString() const;
   // The report layout of the interface at the detail's path (see layout.h).
   bool getLayout(ZHidLayout& layout) const;
+
+  // The rebuilt report descriptor, the reports per type and ID and their fields of the
+  // interface at the detail's path, running or not (see reports.h; records filled as the
+  // flat getReports and getReportFields fill them). Empty, or false, when the interface
+  // cannot be opened or parsed or memory runs out. Print nothing.
+  std::vector<std::uint8_t> getReportDescriptor() const;
+  bool getReports(std::vector<ZHidReport>& reports) const;
+  bool getReportFields(std::vector<ZHidReportField>& fields) const;
+
+  // Reports of any ID with explicit lengths, as the flat setFeatureReport,
+  // getFeatureReport, writeOutputReport and readReportTimeout: lengths count the ID byte,
+  // an ID the device lacks is refused with ZHID_ERROR_NO_SUCH_REPORT, a payload longer
+  // than its report with ZHID_ERROR_BAD_LENGTH, and the gets and the read write nothing
+  // past capacity. The per-ID lengths are read when the device starts. No allocation.
+  bool setFeatureReport(std::uint8_t reportID, const std::uint8_t* data, std::uint32_t length);
+  bool getFeatureReport(std::uint8_t reportID, std::uint8_t* buffer, std::uint32_t capacity,
+                        std::uint32_t& length);
+  bool writeOutputReport(std::uint8_t reportID, const std::uint8_t* data, std::uint32_t length);
+  ZReadResult readReportTimeout(std::uint8_t* buffer, std::uint32_t capacity, std::uint8_t& reportID,
+                                std::uint32_t& length, std::uint32_t timeoutMs);
+  // The length of report reportID of reportType (ZHID_REPORT_*), ID byte counted; 0 when
+  // the device has none or is not running.
+  std::uint32_t reportLength(std::uint8_t reportType, std::uint8_t reportID) const;
+
+  // Reports in the host's buffer through the parser's report calls, as the flat
+  // initializeReport, get/setUsageValue, get/setScaledUsageValue, getUsages, setUsages
+  // and unsetUsages; a running device.
+  bool initializeReport(std::uint8_t reportType, std::uint8_t reportID, std::uint8_t* buffer,
+                        std::uint32_t capacity, std::uint32_t& length) const;
+  bool getUsageValue(std::uint8_t reportType, std::uint16_t usagePage, std::uint16_t linkCollection,
+                     std::uint16_t usage, const std::uint8_t* report, std::uint32_t length,
+                     std::int64_t& value) const;
+  bool setUsageValue(std::uint8_t reportType, std::uint16_t usagePage, std::uint16_t linkCollection,
+                     std::uint16_t usage, std::int64_t value, std::uint8_t* report,
+                     std::uint32_t length) const;
+  bool getScaledUsageValue(std::uint8_t reportType, std::uint16_t usagePage,
+                           std::uint16_t linkCollection, std::uint16_t usage,
+                           const std::uint8_t* report, std::uint32_t length,
+                           std::int32_t& value) const;
+  bool setScaledUsageValue(std::uint8_t reportType, std::uint16_t usagePage,
+                           std::uint16_t linkCollection, std::uint16_t usage, std::int32_t value,
+                           std::uint8_t* report, std::uint32_t length) const;
+  // The pressed buttons of usagePage, in the parser's order.
+  bool getUsages(std::uint8_t reportType, std::uint16_t usagePage, std::uint16_t linkCollection,
+                 const std::uint8_t* report, std::uint32_t length,
+                 std::vector<std::uint16_t>& usages) const;
+  bool setUsages(std::uint8_t reportType, std::uint16_t usagePage, std::uint16_t linkCollection,
+                 const std::vector<std::uint16_t>& usages, std::uint8_t* report,
+                 std::uint32_t length) const;
+  bool unsetUsages(std::uint8_t reportType, std::uint16_t usagePage, std::uint16_t linkCollection,
+                   const std::vector<std::uint16_t>& usages, std::uint8_t* report,
+                   std::uint32_t length) const;
 
   // The device's report ID, which the feature, framed and packaged transfers put in
   // byte 0: that of the detail's first feature value capability; where the detail has

@@ -28,5 +28,7 @@
 #define ZHID_ERROR_TIMEOUT 0x20000007u
 /* An argument outside the values its function documents (an unknown ZHID_STRING_*). */
 #define ZHID_ERROR_BAD_ARGUMENT 0x20000008u
+/* The device has no report of that type and ID, or no field with that usage. */
+#define ZHID_ERROR_NO_SUCH_REPORT 0x20000009u
 
 #endif

@@ -6,11 +6,13 @@
 #include <zhid/errors.h>
 #include <zhid/export.h>
 #include <zhid/layout.h>
+#include <zhid/reports.h>
 
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ZHID {
 
@@ -81,6 +83,13 @@ class ZHID_API ZHIDTools {
   // layout.size first). False when the size is refused or path cannot be opened or
   // parsed. Prints nothing.
   static bool getPathLayout(const std::string& path, ZHidLayout& layout);
+  // The rebuilt report descriptor of the interface at path (see reports.h); empty when
+  // path cannot be opened or parsed or memory runs out. Prints nothing.
+  static std::vector<std::uint8_t> getPathReportDescriptor(const std::string& path);
+  // Its reports per type and ID and its fields, as the flat getPathReports and
+  // getPathReportFields fill them. False as getPathReportDescriptor. Print nothing.
+  static bool getPathReports(const std::string& path, std::vector<ZHidReport>& reports);
+  static bool getPathReportFields(const std::string& path, std::vector<ZHidReportField>& fields);
 };
 
 }  // namespace ZHID

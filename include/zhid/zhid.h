@@ -19,6 +19,7 @@
 #include <zhid/errors.h>
 #include <zhid/export.h>
 #include <zhid/layout.h>
+#include <zhid/reports.h>
 #include <zhid/version.h>
 #include <zhid/watch_types.h>
 
@@ -161,6 +162,107 @@ ZHID_API bool ZHID_CALL getPathString(const char *path, int which, char *buffer,
  * nothing. */
 ZHID_API bool ZHID_CALL getDeviceLayout(ZHidDevice *device, ZHidLayout *layout);
 ZHID_API bool ZHID_CALL getPathLayout(const char *path, ZHidLayout *layout);
+/* The report descriptor, rebuilt from what the HID parser tells (see reports.h for what
+ * it keeps), of a device object's interface or of a listed path. *length receives its
+ * size; false when capacity is smaller (ZHID_ERROR_BAD_LENGTH, nothing written), the
+ * interface cannot be opened (the platform's code) or parsed (ZHID_ERROR_NOT_FOUND).
+ * buffer may be null with capacity 0 to learn the size. Print nothing. */
+ZHID_API bool ZHID_CALL getReportDescriptor(ZHidDevice *device, uint8_t *buffer, uint32_t capacity,
+                                            uint32_t *length);
+ZHID_API bool ZHID_CALL getPathReportDescriptor(const char *path, uint8_t *buffer, uint32_t capacity,
+                                                uint32_t *length);
+
+/* The reports (one per type and ID: input, then output, then feature, IDs ascending) and
+ * the fields (in report order, each report's by bit offset) of a device object's
+ * interface or of a listed path. Set the size of the first record first (reports.h).
+ * *count receives how many there are and the first min(capacity, count) are written;
+ * false with ZHID_ERROR_BAD_LENGTH when capacity is smaller; with capacity 0 the array
+ * is not read. Otherwise as getReportDescriptor. Print nothing. */
+ZHID_API bool ZHID_CALL getReports(ZHidDevice *device, ZHidReport *reports, uint32_t capacity,
+                                   uint32_t *count);
+ZHID_API bool ZHID_CALL getPathReports(const char *path, ZHidReport *reports, uint32_t capacity,
+                                       uint32_t *count);
+ZHID_API bool ZHID_CALL getReportFields(ZHidDevice *device, ZHidReportField *fields, uint32_t capacity,
+                                        uint32_t *count);
+ZHID_API bool ZHID_CALL getPathReportFields(const char *path, ZHidReportField *fields,
+                                            uint32_t capacity, uint32_t *count);
+
+/* The length of report reportID of reportType (ZHID_REPORT_*) of a running device
+ * object, ID byte counted, from the layout read when it started: the size of a buffer
+ * for the by-ID calls below. False with ZHID_ERROR_NO_SUCH_REPORT where it has none. */
+ZHID_API bool ZHID_CALL getReportLength(ZHidDevice *device, uint8_t reportType, uint8_t reportID,
+                                        uint32_t *length);
+
+/* Transfers of a report of any ID with explicit lengths; a running device object. The
+ * lengths are those of getReports: each counts the ID byte. An ID the device has no
+ * report of that type for: ZHID_ERROR_NO_SUCH_REPORT, nothing sent. No transfer here
+ * allocates memory.
+ * setFeatureReport sends feature report reportID with length payload bytes (those after
+ * the ID byte), zeros after them; more than that report holds is refused
+ * (ZHID_ERROR_BAD_LENGTH). getFeatureReport gets feature report reportID into buffer,
+ * ID byte first, and stores that report's length in *length: capacity smaller than it
+ * is refused before the transfer (ZHID_ERROR_BAD_LENGTH, *length the length needed);
+ * nothing is written past buffer[*length - 1]. */
+ZHID_API bool ZHID_CALL setFeatureReport(ZHidDevice *device, uint8_t reportID, const uint8_t *data,
+                                         uint32_t length);
+ZHID_API bool ZHID_CALL getFeatureReport(ZHidDevice *device, uint8_t reportID, uint8_t *buffer,
+                                         uint32_t capacity, uint32_t *length);
+/* Writes output report reportID by a plain write: the ID byte, length payload bytes,
+ * zeros up to the device's output report length; more than that report holds is refused
+ * (ZHID_ERROR_BAD_LENGTH). */
+ZHID_API bool ZHID_CALL writeOutputReport(ZHidDevice *device, uint8_t reportID, const uint8_t *data,
+                                          uint32_t length);
+/* Reads one input report, waiting up to timeoutMs as readDataTimeout, and delivers it ID
+ * byte first, cut to that report's length: *reportID its ID, *length its length. On
+ * ZHID_READ_DATA both are set; capacity smaller than the report is a failure
+ * (ZHID_ERROR_BAD_LENGTH) with the first capacity bytes delivered, *reportID and *length
+ * set, and the report consumed. A report of an ID the device does not list is delivered
+ * with the length the read gave. */
+ZHID_API int ZHID_CALL readReportTimeout(ZHidDevice *device, uint8_t *buffer, uint32_t capacity,
+                                         uint8_t *reportID, uint32_t *length, uint32_t timeoutMs);
+
+/* Reports in the host's buffer, through the HID parser's report calls, of a running
+ * device object. report holds a whole report of reportType, ID byte first; length is at
+ * least that report's length (the parser's calls see the kind's longest length: where
+ * length is shorter the library works on a zero-padded copy, which may allocate, and
+ * writes back only length bytes). linkCollection is a field's collection (ZHidReportField.linkCollection)
+ * or ZHID_ANY_COLLECTION. No usage of that page in the report's ID:
+ * ZHID_ERROR_NO_SUCH_REPORT. Print nothing.
+ * initializeReport writes report reportID of reportType as the parser makes it (ID byte,
+ * null values, zeros) into buffer and stores its length in *length; capacity smaller:
+ * ZHID_ERROR_BAD_LENGTH, *length the length needed. */
+ZHID_API bool ZHID_CALL initializeReport(ZHidDevice *device, uint8_t reportType, uint8_t reportID,
+                                         uint8_t *buffer, uint32_t capacity, uint32_t *length);
+/* A value field's logical value: sign-extended where its logical minimum is negative,
+ * else as unsigned. setUsageValue stores the low bitSize bits of value. */
+ZHID_API bool ZHID_CALL getUsageValue(ZHidDevice *device, uint8_t reportType, uint16_t usagePage,
+                                      uint16_t linkCollection, uint16_t usage, const uint8_t *report,
+                                      uint32_t length, int64_t *value);
+ZHID_API bool ZHID_CALL setUsageValue(ZHidDevice *device, uint8_t reportType, uint16_t usagePage,
+                                      uint16_t linkCollection, uint16_t usage, int64_t value,
+                                      uint8_t *report, uint32_t length);
+/* A value field scaled to its physical range, as the parser scales it (false,
+ * with the parser's status, where the field has no physical range or is out of range). */
+ZHID_API bool ZHID_CALL getScaledUsageValue(ZHidDevice *device, uint8_t reportType, uint16_t usagePage,
+                                            uint16_t linkCollection, uint16_t usage,
+                                            const uint8_t *report, uint32_t length, int32_t *value);
+ZHID_API bool ZHID_CALL setScaledUsageValue(ZHidDevice *device, uint8_t reportType, uint16_t usagePage,
+                                            uint16_t linkCollection, uint16_t usage, int32_t value,
+                                            uint8_t *report, uint32_t length);
+/* The buttons of usagePage that are on (pressed) in the report: *count receives how many
+ * and the first min(capacity, count) usages are written; false with ZHID_ERROR_BAD_LENGTH
+ * when capacity is smaller. setUsages turns the count usages on, unsetUsages off; false
+ * (ZHID_ERROR_NO_SUCH_REPORT) where one is not in the report, the others done. Usage 0
+ * is refused (ZHID_ERROR_BAD_ARGUMENT). */
+ZHID_API bool ZHID_CALL getUsages(ZHidDevice *device, uint8_t reportType, uint16_t usagePage,
+                                  uint16_t linkCollection, const uint8_t *report, uint32_t length,
+                                  uint16_t *usages, uint32_t capacity, uint32_t *count);
+ZHID_API bool ZHID_CALL setUsages(ZHidDevice *device, uint8_t reportType, uint16_t usagePage,
+                                  uint16_t linkCollection, const uint16_t *usages, uint32_t count,
+                                  uint8_t *report, uint32_t length);
+ZHID_API bool ZHID_CALL unsetUsages(ZHidDevice *device, uint8_t reportType, uint16_t usagePage,
+                                    uint16_t linkCollection, const uint16_t *usages, uint32_t count,
+                                    uint8_t *report, uint32_t length);
 /* The version of the loaded DLL: its ZHID_VERSION (major * 10000 + minor * 100 + patch)
  * and its ZHID_VERSION_STRING, to compare with those of the header (zhid/version.h). */
 ZHID_API uint32_t ZHID_CALL getLibraryVersion(void);

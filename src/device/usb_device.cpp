@@ -8,6 +8,7 @@
 #include "discovery/discovery.hpp"
 #include "errors/last_error.hpp"
 #include "platform/platform.hpp"
+#include "reports/device_reports.hpp"
 #include "watch/presence.hpp"
 
 #include <algorithm>
@@ -81,6 +82,7 @@ void ZUSBDevice::closeHandles() {
   readHandle = pf::invalidHandle();
   working = false;
   zhid::presence::untrack(this);
+  zhid::reports::detach(this);
 }
 
 bool ZUSBDevice::findAndStart(const std::function<bool(const ZHidDetail&)>& matches) {
@@ -172,6 +174,8 @@ bool ZUSBDevice::startDevice() {
     featureButtonReportId =
         zhid::firstFeatureButtonReportId(writeHandle, detail.capAbilities.NumberFeatureButtonCaps)
             .value_or(0);
+  // The per-ID lengths and the parser's data of the by-ID transfers and usage calls.
+  zhid::reports::attach(this, writeHandle);
   working = true;
   return true;
 }

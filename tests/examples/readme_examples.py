@@ -14,7 +14,7 @@ Every fenced block with a language tag in a user's README must carry an example 
 
   readme_examples.py check SOURCE_DIR
       every marked block equals its file or excerpt, every tagged block is marked, every
-      excerpt is shown, every output and session marker names something that exists
+      excerpt is shown, every output and session marker names something that a test runs
   readme_examples.py expect SOURCE_DIR PATH -- COMMAND...
       runs COMMAND and compares its standard output (CR dropped) with PATH's output block
   readme_examples.py session SOURCE_DIR NAME CWD [--prelude TEXT] [--replace OLD=NEW]...
@@ -104,6 +104,10 @@ def differ(want, got, want_name, got_name):
 
 def check(src):
     failures, shown = [], set()
+    # What the tests run: a session or an output block no CMakeLists.txt names is never run.
+    cmake = "\n".join(open(f, encoding="utf-8").read() for f in glob.glob(os.path.join(src, "**", "CMakeLists.txt"),
+                                                                       recursive=True)
+                      if "/build/" not in f.replace(os.sep, "/"))
     for readme in user_readmes(src):
         for block in blocks(src, readme):
             if block.marker is None:
@@ -112,12 +116,16 @@ def check(src):
                 continue
             kind, path, name = block.marker
             if kind == "session":
+                if path not in cmake:
+                    failures.append(f"{block.where()}: no test runs session {path}")
                 continue
             file = os.path.join(src, path)
             if not os.path.isfile(file):
                 failures.append(f"{block.where()}: {path} does not exist")
                 continue
             if kind == "output":
+                if os.path.relpath(path, "examples") not in cmake:
+                    failures.append(f"{block.where()}: no test runs {path}")
                 continue
             try:
                 want = excerpts(file).get(name) if name else open(file, encoding="utf-8").read().rstrip("\n")

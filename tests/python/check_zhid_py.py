@@ -16,6 +16,7 @@ import subprocess
 import sys
 
 src, generated, compiler, work = sys.argv[1:5]
+sys.dont_write_bytecode = True  # nothing of the test lands in the source tree
 sys.path.insert(0, os.path.join(src, "bindings", "python"))
 import zhid  # noqa: E402
 
@@ -45,6 +46,7 @@ def c_type(name, spelled):
     t = re.sub(r"\s+", " ", t).strip().replace(" *", "*")
     scalars = {"void": None, "bool": ctypes.c_bool, "int": ctypes.c_int, "uint8_t": ctypes.c_uint8,
                "uint16_t": ctypes.c_uint16, "uint32_t": ctypes.c_uint32, "char*": ctypes.c_char_p,
+               "int8_t": ctypes.c_int8, "int32_t": ctypes.c_int32, "int64_t": ctypes.c_int64,
                "ZHidDevice*": ctypes.c_void_p, "ZHidWatch*": ctypes.c_void_p, "ZHidRawHandle": ctypes.c_void_p,
                "void*": ctypes.c_void_p}
     if t in scalars:

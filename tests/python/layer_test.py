@@ -6,11 +6,15 @@ called at least once.
 
   layer_test.py SOURCE_DIR STUB_LIBRARY
 """
+import contextlib
 import ctypes
+import io
 import os
+import runpy
 import sys
 
 src, stub = sys.argv[1:3]
+sys.dont_write_bytecode = True  # nothing of the test lands in the source tree
 sys.path.insert(0, os.path.join(src, "bindings", "python"))
 import zhid  # noqa: E402
 
@@ -60,6 +64,25 @@ with zhid.Device.open(0x7A10, 1, 1, 0xFF00) as device:
         ("layout", lambda: (lambda l: (l.size, l.outputReportByteLength, l.outputReportIds[0]))(device.layout()),
          (800, 8, 2)),
         ("present", lambda: device.is_present(), True),
+        ("report length", lambda: device.report_length(zhid.ZHID_REPORT_FEATURE, 2), 8),
+        ("feature by ID", lambda: (device.set_feature_report(2, b"\x09\x08"), device.get_feature_report(2))[1],
+         b"\x02\x09\x08" + bytes(5)),
+        ("output by ID, read", lambda: (device.write_output_report(2, b"\x01"), device.read_report(8, 500))[1],
+         (2, b"\x02\x01" + bytes(6))),
+        ("read by ID, timeout", lambda: device.read_report(8, 0), None),
+        ("descriptor", lambda: device.report_descriptor()[-2:], b"\x02\xc0"),
+        ("reports", lambda: [(r.type, r.id, r.byteLength) for r in device.reports()],
+         [(0, 2, 8), (1, 2, 8), (2, 2, 8)]),
+        ("fields", lambda: [(f.bitOffset, f.logicalMinimum, f.path[0].usagePage) for f in device.report_fields()],
+         [(8, -128, 0xFF00)]),
+        ("usage value", lambda: (lambda r: (device.set_usage_value(2, 0xFF00, 0x10, -3, r),
+                                            device.usage_value(2, 0xFF00, 0x10, r), bytes(r))[1:])(
+            device.initialize_report(2, 2)), (-3, b"\x02\xfd" + bytes(6))),
+        ("scaled value", lambda: (lambda r: (device.set_usage_value(2, 0xFF00, 0x10, 70, r, scaled=True),
+                                             device.usage_value(2, 0xFF00, 0x10, r, scaled=True))[1])(
+            device.initialize_report(2, 2)), 70),
+        ("buttons", lambda: (lambda r: (device.set_usages(2, 9, [1, 3, 8], r), device.set_usages(2, 9, [3], r, on=False),
+                                        device.usages(2, 9, r))[2])(device.initialize_report(2, 2)), [1, 8]),
     ]
     for what, call, want in cases:
         try:
@@ -69,6 +92,8 @@ with zhid.Device.open(0x7A10, 1, 1, 0xFF00) as device:
     raises("feature too long", lambda: device.send_feature(bytes(8)), zhid.ZHID_ERROR_BAD_LENGTH)
     raises("blocking read of nothing", lambda: (device.read(9, timeout_ms=0), device.read(9)), zhid.ZHID_ERROR_TIMEOUT)
     raises("unknown string", lambda: device.string(9), zhid.ZHID_ERROR_BAD_ARGUMENT)
+    raises("report of no such ID", lambda: device.get_feature_report(5), zhid.ZHID_ERROR_NO_SUCH_REPORT)
+    raises("payload longer than its report", lambda: device.set_feature_report(2, bytes(8)), zhid.ZHID_ERROR_BAD_LENGTH)
 try:
     device.read(9)
     failures.append("closed device: no ValueError")
@@ -82,6 +107,9 @@ with zhid.Device.open_path("stub-path") as device:
 raises("open of no path", lambda: zhid.Device.open_path("nowhere"), zhid.ZHID_ERROR_NOT_FOUND)
 expect("path string", zhid.path_string("stub-path", zhid.ZHID_STRING_PRODUCT), "zhid demo keypad")
 expect("path layout", zhid.path_layout("stub-path").featureReportByteLength, 8)
+expect("path descriptor", len(zhid.path_report_descriptor("stub-path")), 10)
+expect("path reports", len(zhid.path_reports("stub-path")), 3)
+expect("path fields", [f.usageMinimum for f in zhid.path_report_fields("stub-path")], [0x10])
 raises("path of nothing", lambda: zhid.path_string("nowhere", 1), 2)
 expect("version", zhid.library_version()[1].count("."), 2)
 
@@ -102,6 +130,17 @@ expect("raw data", (lib.writeData(pointer, (ctypes.c_uint8 * 2)(1, 2), 2, ctypes
                     lib.readData(pointer, buffer, 4, ctypes.byref(read)), read.value, list(buffer[:2])),
        (True, True, 2, [1, 2]))
 lib.destroyDevice(pointer)
+
+# The README's Python example, its DLL path aside, runs through the same layer.
+load = zhid.load
+zhid.load = lambda path="zhid.dll": load(stub)
+try:
+    with contextlib.redirect_stdout(io.StringIO()) as printed:
+        runpy.run_path(os.path.join(src, "examples", "python", "flat.py"), run_name="__main__")
+    expect("examples/python/flat.py", printed.getvalue().splitlines()[-1], "02 01 02 03 04 05 06 07")
+except Exception as error:  # noqa: BLE001 - any failure of the example is the finding
+    failures.append(f"examples/python/flat.py: {type(error).__name__}: {error}")
+zhid.load = load
 
 lib.stub_calls.restype = ctypes.c_char_p
 called = set(lib.stub_calls().decode().split())

@@ -232,3 +232,195 @@ uint32_t getLastErrorText(char *buffer, uint32_t capacity) {
   if (buffer && capacity) snprintf(buffer, capacity, "%s", lastText);
   return (uint32_t)strlen(lastText);
 }
+
+/* Reports of any ID: the one device has input, output and feature report 2, 8 bytes each
+ * with the ID byte; a value of usage 0x10 in byte 1 and buttons 1 to 8 in byte 2. */
+static const uint8_t descriptor[] = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x02, 0xC0};
+static bool lengthOf(uint8_t type, uint8_t id, uint32_t *length) {
+  if (type > ZHID_REPORT_FEATURE || id != 2) return fail(ZHID_ERROR_NO_SUCH_REPORT, "no such report");
+  *length = 8;
+  return true;
+}
+static bool giveDescriptor(uint8_t *buffer, uint32_t capacity, uint32_t *length) {
+  *length = sizeof descriptor;
+  if (capacity < sizeof descriptor) return fail(ZHID_ERROR_BAD_LENGTH, "too small");
+  memcpy(buffer, descriptor, sizeof descriptor);
+  return true;
+}
+bool getReportDescriptor(ZHidDevice *d, uint8_t *buffer, uint32_t capacity, uint32_t *length) {
+  called("getReportDescriptor");
+  return valid(d) && giveDescriptor(buffer, capacity, length);
+}
+bool getPathReportDescriptor(const char *path, uint8_t *buffer, uint32_t capacity, uint32_t *length) {
+  called("getPathReportDescriptor");
+  return path && !strcmp(path, "stub-path") ? giveDescriptor(buffer, capacity, length) : fail(2, "not found");
+}
+static bool giveReports(ZHidReport *reports, uint32_t capacity, uint32_t *count) {
+  *count = 3;
+  if (capacity < 3) return fail(ZHID_ERROR_BAD_LENGTH, "too small");
+  if (reports[0].size != sizeof(ZHidReport)) return fail(ZHID_ERROR_BAD_LENGTH, "size");
+  for (uint8_t type = 0; type < 3; type++) reports[type] = (ZHidReport){sizeof(ZHidReport), type, 2, 8, 2, 0};
+  return true;
+}
+bool getReports(ZHidDevice *d, ZHidReport *reports, uint32_t capacity, uint32_t *count) {
+  called("getReports");
+  return valid(d) && giveReports(reports, capacity, count);
+}
+bool getPathReports(const char *path, ZHidReport *reports, uint32_t capacity, uint32_t *count) {
+  called("getPathReports");
+  return path && !strcmp(path, "stub-path") ? giveReports(reports, capacity, count) : fail(2, "not found");
+}
+static bool giveFields(ZHidReportField *fields, uint32_t capacity, uint32_t *count) {
+  *count = 1;
+  if (capacity < 1) return fail(ZHID_ERROR_BAD_LENGTH, "too small");
+  if (fields[0].size != sizeof(ZHidReportField)) return fail(ZHID_ERROR_BAD_LENGTH, "size");
+  memset(fields, 0, sizeof *fields);
+  fields[0].size = sizeof(ZHidReportField);
+  fields[0].reportType = ZHID_REPORT_FEATURE;
+  fields[0].reportId = 2;
+  fields[0].bitOffset = 8;
+  fields[0].bitSize = 8;
+  fields[0].usagePage = 0xFF00;
+  fields[0].usageMinimum = fields[0].usageMaximum = 0x10;
+  fields[0].logicalMinimum = -128;
+  fields[0].collectionDepth = 1;
+  fields[0].path[0] = (ZHidCollection){ZHID_COLLECTION_APPLICATION, 0xFF00, 1};
+  return true;
+}
+bool getReportFields(ZHidDevice *d, ZHidReportField *fields, uint32_t capacity, uint32_t *count) {
+  called("getReportFields");
+  return valid(d) && giveFields(fields, capacity, count);
+}
+bool getPathReportFields(const char *path, ZHidReportField *fields, uint32_t capacity, uint32_t *count) {
+  called("getPathReportFields");
+  return path && !strcmp(path, "stub-path") ? giveFields(fields, capacity, count) : fail(2, "not found");
+}
+bool getReportLength(ZHidDevice *d, uint8_t type, uint8_t id, uint32_t *length) {
+  called("getReportLength");
+  return valid(d) && lengthOf(type, id, length);
+}
+bool setFeatureReport(ZHidDevice *d, uint8_t id, const uint8_t *data, uint32_t length) {
+  called("setFeatureReport");
+  uint32_t whole;
+  if (!valid(d) || !lengthOf(ZHID_REPORT_FEATURE, id, &whole)) return false;
+  if (length > whole - 1) return fail(ZHID_ERROR_BAD_LENGTH, "too long");
+  memset(feature, 0, sizeof feature);
+  memcpy(feature, data, length);
+  return true;
+}
+bool getFeatureReport(ZHidDevice *d, uint8_t id, uint8_t *buffer, uint32_t capacity, uint32_t *length) {
+  called("getFeatureReport");
+  if (!valid(d) || !lengthOf(ZHID_REPORT_FEATURE, id, length)) return false;
+  if (capacity < *length) return fail(ZHID_ERROR_BAD_LENGTH, "too small");
+  buffer[0] = id;
+  memcpy(buffer + 1, feature, sizeof feature);
+  return true;
+}
+bool writeOutputReport(ZHidDevice *d, uint8_t id, const uint8_t *data, uint32_t length) {
+  called("writeOutputReport");
+  uint32_t whole;
+  if (!valid(d) || !lengthOf(ZHID_REPORT_OUTPUT, id, &whole)) return false;
+  if (length > whole - 1) return fail(ZHID_ERROR_BAD_LENGTH, "too long");
+  memset(pending, 0, whole);
+  pending[0] = id;
+  memcpy(pending + 1, data, length);
+  pendingLength = whole;
+  return true;
+}
+int readReportTimeout(ZHidDevice *d, uint8_t *buffer, uint32_t capacity, uint8_t *id, uint32_t *length,
+                      uint32_t timeoutMs) {
+  called("readReportTimeout");
+  (void)timeoutMs;
+  if (!valid(d)) return ZHID_READ_FAILED;
+  if (!pendingLength) return ZHID_READ_TIMEOUT;
+  *id = pending[0];
+  *length = pendingLength;
+  memcpy(buffer, pending, capacity < pendingLength ? capacity : pendingLength);
+  pendingLength = 0;
+  return capacity < *length ? (fail(ZHID_ERROR_BAD_LENGTH, "too small"), ZHID_READ_FAILED) : ZHID_READ_DATA;
+}
+bool initializeReport(ZHidDevice *d, uint8_t type, uint8_t id, uint8_t *buffer, uint32_t capacity,
+                      uint32_t *length) {
+  called("initializeReport");
+  if (!valid(d) || !lengthOf(type, id, length)) return false;
+  if (capacity < *length) return fail(ZHID_ERROR_BAD_LENGTH, "too small");
+  memset(buffer, 0, *length);
+  buffer[0] = id;
+  return true;
+}
+static bool usageAt(uint8_t type, uint16_t page, uint16_t usage, uint32_t length) {
+  return type <= ZHID_REPORT_FEATURE && page == 0xFF00 && usage == 0x10 && length >= 8 ? true
+         : fail(ZHID_ERROR_NO_SUCH_REPORT, "no such usage");
+}
+bool getUsageValue(ZHidDevice *d, uint8_t type, uint16_t page, uint16_t collection, uint16_t usage,
+                   const uint8_t *report, uint32_t length, int64_t *value) {
+  called("getUsageValue");
+  (void)collection;
+  if (!valid(d) || !usageAt(type, page, usage, length)) return false;
+  *value = (int8_t)report[1];
+  return true;
+}
+bool setUsageValue(ZHidDevice *d, uint8_t type, uint16_t page, uint16_t collection, uint16_t usage, int64_t value,
+                   uint8_t *report, uint32_t length) {
+  called("setUsageValue");
+  (void)collection;
+  if (!valid(d) || !usageAt(type, page, usage, length)) return false;
+  report[1] = (uint8_t)value;
+  return true;
+}
+bool getScaledUsageValue(ZHidDevice *d, uint8_t type, uint16_t page, uint16_t collection, uint16_t usage,
+                         const uint8_t *report, uint32_t length, int32_t *value) {
+  called("getScaledUsageValue");
+  (void)collection;
+  if (!valid(d) || !usageAt(type, page, usage, length)) return false;
+  *value = report[1] * 10;
+  return true;
+}
+bool setScaledUsageValue(ZHidDevice *d, uint8_t type, uint16_t page, uint16_t collection, uint16_t usage,
+                         int32_t value, uint8_t *report, uint32_t length) {
+  called("setScaledUsageValue");
+  (void)collection;
+  if (!valid(d) || !usageAt(type, page, usage, length)) return false;
+  report[1] = (uint8_t)(value / 10);
+  return true;
+}
+bool getUsages(ZHidDevice *d, uint8_t type, uint16_t page, uint16_t collection, const uint8_t *report,
+               uint32_t length, uint16_t *usages, uint32_t capacity, uint32_t *count) {
+  called("getUsages");
+  (void)type;
+  (void)collection;
+  if (!valid(d) || page != 9 || length < 8) return fail(ZHID_ERROR_NO_SUCH_REPORT, "no buttons");
+  *count = 0;
+  for (uint16_t u = 1; u <= 8; u++)
+    if (report[2] & (1u << (u - 1))) (*count)++;
+  if (capacity < *count) return fail(ZHID_ERROR_BAD_LENGTH, "too small");
+  for (uint16_t u = 1, i = 0; u <= 8; u++)
+    if (report[2] & (1u << (u - 1))) usages[i++] = u;
+  return true;
+}
+static bool turn(ZHidDevice *d, uint16_t page, const uint16_t *usages, uint32_t count, uint8_t *report,
+                 uint32_t length, bool on) {
+  if (!valid(d) || page != 9 || length < 8) return fail(ZHID_ERROR_NO_SUCH_REPORT, "no buttons");
+  for (uint32_t i = 0; i < count; i++) {
+    if (usages[i] < 1 || usages[i] > 8) return fail(ZHID_ERROR_NO_SUCH_REPORT, "no such button");
+    if (on)
+      report[2] |= (uint8_t)(1u << (usages[i] - 1));
+    else
+      report[2] &= (uint8_t) ~(1u << (usages[i] - 1));
+  }
+  return true;
+}
+bool setUsages(ZHidDevice *d, uint8_t type, uint16_t page, uint16_t collection, const uint16_t *usages,
+               uint32_t count, uint8_t *report, uint32_t length) {
+  called("setUsages");
+  (void)type;
+  (void)collection;
+  return turn(d, page, usages, count, report, length, true);
+}
+bool unsetUsages(ZHidDevice *d, uint8_t type, uint16_t page, uint16_t collection, const uint16_t *usages,
+                 uint32_t count, uint8_t *report, uint32_t length) {
+  called("unsetUsages");
+  (void)type;
+  (void)collection;
+  return turn(d, page, usages, count, report, length, false);
+}

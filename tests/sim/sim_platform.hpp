@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/platform.hpp"
+#include "platform/report_parser.hpp"
 
 #include <cstdint>
 #include <deque>
@@ -33,6 +34,17 @@ struct Read {
   std::vector<std::uint8_t> bytes;
   bool ok = true;
   std::uint32_t delayMs = 0;
+};
+
+// A field as the simulated parser lays it out: a capability (its reportId, usages,
+// flags, collection; bitSize of a value) at a bit offset of its report, count elements of
+// elementBits each. Array buttons hold indices from cap.logicalMin.
+struct Field {
+  zhid::platform::ReportKind kind = zhid::platform::ReportKind::input;
+  zhid::platform::Capability cap;
+  std::uint32_t bitOffset = 8;
+  std::uint16_t elementBits = 1;
+  std::uint16_t count = 1;
 };
 
 struct Device {
@@ -66,6 +78,12 @@ struct Device {
   bool noProduct = false;  // the product string query fails
   std::vector<std::uint8_t> inputButtonIds, inputValueIds, outputButtonIds, outputValueIds,
       featureButtonIds;
+
+  // The simulated parser's layout (sim_report_parser.cpp): the capabilities in this
+  // order, button and value ones of each kind apart, and the collection nodes (none:
+  // one application collection of the caps' usage).
+  std::vector<Field> fields;
+  std::vector<zhid::platform::LinkNode> linkNodes;
 };
 
 struct Open {

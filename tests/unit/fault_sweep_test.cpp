@@ -250,6 +250,9 @@ std::map<std::string, Expect> initSteps(const Lines& found) {
   receiveFailed.insert(receiveFailed.end(), {"error : CreateFile", "打开读取句柄失败"});
   table.emplace("open#2", fails(false, sendFailed));
   table.emplace("open#3", fails(false, receiveFailed));
+  // The start's read of the reports for the by-ID calls: without them it starts all the same.
+  table.emplace("getPreparsedData#2", asClean);
+  table.emplace("getCaps#2", asClean);
   return table;
 }
 

@@ -89,6 +89,7 @@ TEST_P(FindTranscript, IsTheWalksAndQueriesOnlyCandidates) {
     queried.push_back(pathAt(index));  // product string, then preparsed data
     queried.push_back(pathAt(index));
   }
+  queried.push_back(pathAt(9));  // the start reads its reports
   EXPECT_EQ(w.queried, queried);
   EXPECT_EQ(w.successfulOpens().back().path, pathAt(9));  // its receive handle
 }

@@ -20,7 +20,11 @@ for name in initDevice initDevice2 initDevice3 initDevice4 destroyDevice sendFea
             watchDevices unwatchDevices isDevicePresent; do
   grep -qx "$name" <<<"$exports" || { echo "flat export missing or decorated: $name"; fail=1; }
 done
-for name in readDataTimeout getLastErrorCode getLastErrorText; do
+for name in readDataTimeout getLastErrorCode getLastErrorText \
+            getReportDescriptor getPathReportDescriptor getReports getPathReports getReportFields \
+            getPathReportFields getReportLength setFeatureReport getFeatureReport writeOutputReport \
+            readReportTimeout initializeReport getUsageValue setUsageValue getScaledUsageValue \
+            setScaledUsageValue getUsages setUsages unsetUsages; do
   grep -qx "$name" <<<"$exports" || { echo "flat export missing or decorated: $name"; fail=1; }
 done
 for symbol in _ZN4ZHID9ZHIDTools13lastErrorCodeEv _ZN4ZHID9ZHIDTools13lastErrorTextB5cxx11Ev \
@@ -31,7 +35,8 @@ done
 for symbol in _ZN4ZHID9ZHIDTools13enumSystemHid _ZN4ZHID9ZHIDTools13walkSystemHid _ZN4ZHID10ZUSBDeviceC1Ev _ZN4ZHID10ZUSBDevice10initDevice \
               _ZN4ZHID10ZUSBDevice18writeDataByPackage _ZN4ZHID10ZHidDetailC1EOS0_ \
               _ZN4ZHID9ZHIDTools14setConsoleSink _ZN4ZHID11ZHidWatcher5start _ZN4ZHID11ZHidWatcher7unwatch \
-              _ZNK4ZHID10ZUSBDevice9isPresent; do
+              _ZNK4ZHID10ZUSBDevice9isPresent _ZNK4ZHID10ZUSBDevice19getReportDescriptor \
+              _ZN4ZHID9ZHIDTools23getPathReportDescriptor _ZN4ZHID10ZUSBDevice16getFeatureReport; do
   grep -q "^$symbol" <<<"$exports" || { echo "class export missing: $symbol"; fail=1; }
 done
 
