@@ -33,6 +33,28 @@ namespace Zhid
         public const uint ZHID_WATCH_REMOVAL = 2;
         public const uint ZHID_WATCH_PRESENT_FIRST = 1;
         public const uint ZHID_INFINITE = 0xFFFFFFFF;
+        public const byte ZHID_REPORT_INPUT = 0;
+        public const byte ZHID_REPORT_OUTPUT = 1;
+        public const byte ZHID_REPORT_FEATURE = 2;
+        public const ushort ZHID_FIELD_CONSTANT = 0x0001;
+        public const ushort ZHID_FIELD_VARIABLE = 0x0002;
+        public const ushort ZHID_FIELD_RELATIVE = 0x0004;
+        public const ushort ZHID_FIELD_WRAP = 0x0008;
+        public const ushort ZHID_FIELD_NONLINEAR = 0x0010;
+        public const ushort ZHID_FIELD_NO_PREFERRED = 0x0020;
+        public const ushort ZHID_FIELD_NULL_STATE = 0x0040;
+        public const ushort ZHID_FIELD_VOLATILE = 0x0080;
+        public const ushort ZHID_FIELD_BUFFERED_BYTES = 0x0100;
+        public const byte ZHID_COLLECTION_PHYSICAL = 0;
+        public const byte ZHID_COLLECTION_APPLICATION = 1;
+        public const byte ZHID_COLLECTION_LOGICAL = 2;
+        public const byte ZHID_COLLECTION_REPORT = 3;
+        public const byte ZHID_COLLECTION_NAMED_ARRAY = 4;
+        public const byte ZHID_COLLECTION_USAGE_SWITCH = 5;
+        public const byte ZHID_COLLECTION_USAGE_MODIFIER = 6;
+        public const int ZHID_COLLECTION_DEPTH = 8;
+        public const ushort ZHID_ANY_COLLECTION = 0xFFFF;
+        public const uint ZHID_DESCRIPTOR_CAPACITY = 65535;
 
         /// <summary>One listed interface: 262 bytes, no gaps. devicePath and deviceName are
         /// zero-terminated bytes (the name: each UTF-16 unit's low byte).</summary>
@@ -71,6 +93,63 @@ namespace Zhid
             [MarshalAs(UnmanagedType.ByValArray, SizeConst = 256)] public byte[] inputReportIds;
             [MarshalAs(UnmanagedType.ByValArray, SizeConst = 256)] public byte[] outputReportIds;
             [MarshalAs(UnmanagedType.ByValArray, SizeConst = 256)] public byte[] featureReportIds;
+        }
+
+        /// <summary>One report of a type and ID: 12 bytes; set size of the first record of an array first.</summary>
+        [StructLayout(LayoutKind.Sequential, Pack = 1)]
+        public struct ZHidReport
+        {
+            public uint size;
+            public byte type;
+            public byte id;
+            public ushort byteLength;
+            public ushort fieldCount;
+            public ushort reserved;
+        }
+
+        /// <summary>One collection of a field's path: 5 bytes.</summary>
+        [StructLayout(LayoutKind.Sequential, Pack = 1)]
+        public struct ZHidCollection
+        {
+            public byte type;
+            public ushort usagePage;
+            public ushort usage;
+        }
+
+        /// <summary>One field of a report: 112 bytes; set size of the first record of an array first.</summary>
+        [StructLayout(LayoutKind.Sequential, Pack = 1)]
+        public struct ZHidReportField
+        {
+            public uint size;
+            public byte reportType;
+            public byte reportId;
+            public byte isButton;
+            public byte isRange;
+            public uint bitOffset;
+            public ushort bitSize;
+            public ushort reportCount;
+            public ushort flags;
+            public ushort usagePage;
+            public ushort usageMinimum;
+            public ushort usageMaximum;
+            public int logicalMinimum;
+            public int logicalMaximum;
+            public int physicalMinimum;
+            public int physicalMaximum;
+            public uint unit;
+            public sbyte unitExponent;
+            public byte reserved0;
+            public ushort linkCollection;
+            public ushort dataIndexMinimum;
+            public ushort dataIndexMaximum;
+            public ushort stringMinimum;
+            public ushort stringMaximum;
+            public ushort designatorMinimum;
+            public ushort designatorMaximum;
+            public byte collectionDepth;
+            public byte reserved1;
+            [MarshalAs(UnmanagedType.ByValArray, SizeConst = 8)] public ZHidCollection[] path;
+            [MarshalAs(UnmanagedType.ByValArray, SizeConst = 10)] public byte[] reserved2;
         }
 
         /// <summary>Which interfaces a watch reports: each field that is not 0 must match.</summary>
@@ -160,6 +239,62 @@ namespace Zhid
         [return: MarshalAs(UnmanagedType.I1)]
         public static extern bool getPathLayout(byte[] path, ref ZHidLayout layout);
         [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool getReportDescriptor(IntPtr device, [Out] byte[] buffer, uint capacity, out uint length);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool getPathReportDescriptor(byte[] path, [Out] byte[] buffer, uint capacity, out uint length);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool getReports(IntPtr device, [In, Out] ZHidReport[] reports, uint capacity, out uint count);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool getPathReports(byte[] path, [In, Out] ZHidReport[] reports, uint capacity, out uint count);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool getReportFields(IntPtr device, [In, Out] ZHidReportField[] fields, uint capacity, out uint count);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool getPathReportFields(byte[] path, [In, Out] ZHidReportField[] fields, uint capacity, out uint count);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool getReportLength(IntPtr device, byte reportType, byte reportID, out uint length);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool setFeatureReport(IntPtr device, byte reportID, byte[] data, uint length);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool getFeatureReport(IntPtr device, byte reportID, [Out] byte[] buffer, uint capacity, out uint length);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool writeOutputReport(IntPtr device, byte reportID, byte[] data, uint length);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int readReportTimeout(IntPtr device, [Out] byte[] buffer, uint capacity, out byte reportID, out uint length, uint timeoutMs);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool initializeReport(IntPtr device, byte reportType, byte reportID, [Out] byte[] buffer, uint capacity, out uint length);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool getUsageValue(IntPtr device, byte reportType, ushort usagePage, ushort linkCollection, ushort usage, byte[] report, uint length, out long value);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool setUsageValue(IntPtr device, byte reportType, ushort usagePage, ushort linkCollection, ushort usage, long value, [In, Out] byte[] report, uint length);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool getScaledUsageValue(IntPtr device, byte reportType, ushort usagePage, ushort linkCollection, ushort usage, byte[] report, uint length, out int value);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool setScaledUsageValue(IntPtr device, byte reportType, ushort usagePage, ushort linkCollection, ushort usage, int value, [In, Out] byte[] report, uint length);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool getUsages(IntPtr device, byte reportType, ushort usagePage, ushort linkCollection, byte[] report, uint length, [Out] ushort[] usages, uint capacity, out uint count);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool setUsages(IntPtr device, byte reportType, ushort usagePage, ushort linkCollection, ushort[] usages, uint count, [In, Out] byte[] report, uint length);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool unsetUsages(IntPtr device, byte reportType, ushort usagePage, ushort linkCollection, ushort[] usages, uint count, [In, Out] byte[] report, uint length);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
         public static extern uint getLibraryVersion();
         /// <summary>A static zero-terminated string of the DLL's.</summary>
         [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
@@ -193,6 +328,7 @@ namespace Zhid
         public const uint NotFound = 0x20000006;
         public const uint Timeout = 0x20000007;
         public const uint BadArgument = 0x20000008;
+        public const uint NoSuchReport = 0x20000009;
     }
 
     /// <summary>A failed call: the library's code of the step that failed and its text.</summary>
@@ -206,6 +342,66 @@ namespace Zhid
         public static HidException FromLastError()
         {
             return new HidException(ZhidNative.getLastErrorCode(), HidLibrary.LastErrorText);
+        }
+    }
+
+    public enum HidReportType : byte
+    {
+        Input = ZhidNative.ZHID_REPORT_INPUT,
+        Output = ZhidNative.ZHID_REPORT_OUTPUT,
+        Feature = ZhidNative.ZHID_REPORT_FEATURE,
+    }
+
+    /// <summary>The records of a report descriptor, as the library rebuilds it (see zhid/reports.h).</summary>
+    public static class HidReports
+    {
+        public const ushort AnyCollection = ZhidNative.ZHID_ANY_COLLECTION;
+
+        internal static byte[] Descriptor(Func<byte[], uint, uint[], bool> call)
+        {
+            var buffer = new byte[ZhidNative.ZHID_DESCRIPTOR_CAPACITY];
+            var length = new uint[1];
+            if (!call(buffer, (uint)buffer.Length, length))
+                throw HidException.FromLastError();
+            Array.Resize(ref buffer, (int)length[0]);
+            return buffer;
+        }
+
+        // Counts first (a capacity of 0 reads no array), then fills; versioned records
+        // carry their size in the first one.
+        internal static T[] Records<T>(Func<T[], uint, uint[], bool> call, Func<T> first)
+        {
+            var count = new uint[1];
+            while (true)
+            {
+                var records = new T[count[0]];
+                if (records.Length > 0)
+                    records[0] = first();
+                uint capacity = (uint)records.Length;
+                if (call(records.Length > 0 ? records : null, capacity, count) && count[0] <= capacity)
+                {
+                    Array.Resize(ref records, (int)count[0]);
+                    return records;
+                }
+                if (count[0] <= capacity || HidLibrary.LastErrorCode != HidError.BadLength)
+                    throw HidException.FromLastError();
+            }
+        }
+
+        internal static ZhidNative.ZHidReport FirstReport()
+        {
+            var r = new ZhidNative.ZHidReport();
+            r.size = (uint)Marshal.SizeOf<ZhidNative.ZHidReport>();
+            return r;
+        }
+
+        internal static ZhidNative.ZHidReportField FirstField()
+        {
+            var f = new ZhidNative.ZHidReportField();
+            f.size = (uint)Marshal.SizeOf<ZhidNative.ZHidReportField>();
+            f.path = new ZhidNative.ZHidCollection[ZhidNative.ZHID_COLLECTION_DEPTH];
+            f.reserved2 = new byte[10];
+            return f;
         }
     }
 
@@ -372,6 +568,27 @@ namespace Zhid
             if (!ZhidNative.getPathString(Utf8.Terminated(path), (int)which, text, (uint)text.Length))
                 throw HidException.FromLastError();
             return Utf8.FromBytes(text);
+        }
+
+        /// <summary>The report descriptor of the interface at path, rebuilt from what the parser tells.</summary>
+        public static byte[] GetReportDescriptor(string path)
+        {
+            var p = Utf8.Terminated(path);
+            return HidReports.Descriptor((b, c, l) => ZhidNative.getPathReportDescriptor(p, b, c, out l[0]));
+        }
+
+        /// <summary>Its reports, one per type and ID.</summary>
+        public static ZhidNative.ZHidReport[] GetReports(string path)
+        {
+            var p = Utf8.Terminated(path);
+            return HidReports.Records((r, c, n) => ZhidNative.getPathReports(p, r, c, out n[0]), HidReports.FirstReport);
+        }
+
+        /// <summary>Its fields, in report order.</summary>
+        public static ZhidNative.ZHidReportField[] GetReportFields(string path)
+        {
+            var p = Utf8.Terminated(path);
+            return HidReports.Records((f, c, n) => ZhidNative.getPathReportFields(p, f, c, out n[0]), HidReports.FirstField);
         }
 
         public static HidLayout GetLayout(string path)
@@ -622,7 +839,7 @@ namespace Zhid
         /// (nothing consumed, the device still usable).</summary>
         public bool TryRead(byte[] buffer, int timeoutMs, out int count)
         {
-            uint wait = timeoutMs == Timeout.Infinite ? ZhidNative.ZHID_INFINITE : Millis(timeoutMs);
+            uint wait = Wait(timeoutMs);
             uint read = 0;
             int got = With(d => ZhidNative.readDataTimeout(d, buffer, (uint)buffer.Length, out read, wait));
             if (got == ZhidNative.ZHID_READ_FAILED)
@@ -689,6 +906,122 @@ namespace Zhid
         public string Product { get { return GetString(HidString.Product); } }
         public string SerialNumber { get { return GetString(HidString.SerialNumber); } }
 
+        /// <summary>The report descriptor, rebuilt from what the parser tells (zhid/reports.h says what it keeps).</summary>
+        public byte[] GetReportDescriptor()
+        {
+            return With(d => HidReports.Descriptor((b, c, l) => ZhidNative.getReportDescriptor(d, b, c, out l[0])));
+        }
+
+        /// <summary>The reports, one per type and ID: input, output, feature, IDs ascending.</summary>
+        public ZhidNative.ZHidReport[] GetReports()
+        {
+            return With(d => HidReports.Records((r, c, n) => ZhidNative.getReports(d, r, c, out n[0]), HidReports.FirstReport));
+        }
+
+        /// <summary>The fields, in report order, each report's by bit offset.</summary>
+        public ZhidNative.ZHidReportField[] GetReportFields()
+        {
+            return With(d => HidReports.Records((f, c, n) => ZhidNative.getReportFields(d, f, c, out n[0]), HidReports.FirstField));
+        }
+
+        /// <summary>The length of a report, ID byte counted.</summary>
+        public int GetReportLength(HidReportType type, byte reportId)
+        {
+            uint length = 0;
+            Check(d => ZhidNative.getReportLength(d, (byte)type, reportId, out length));
+            return (int)length;
+        }
+
+        /// <summary>Feature report reportId with payload after its ID byte, zeros after it.</summary>
+        public void SetFeatureReport(byte reportId, byte[] payload)
+        {
+            Check(d => ZhidNative.setFeatureReport(d, reportId, payload, (uint)payload.Length));
+        }
+
+        /// <summary>Feature report reportId, ID byte first.</summary>
+        public byte[] GetFeatureReport(byte reportId)
+        {
+            var buffer = new byte[GetReportLength(HidReportType.Feature, reportId)];
+            uint length = 0;
+            Check(d => ZhidNative.getFeatureReport(d, reportId, buffer, (uint)buffer.Length, out length));
+            return Head(buffer, length);
+        }
+
+        /// <summary>Output report reportId by a plain write: payload after the ID byte, zeros after it.</summary>
+        public void WriteOutputReport(byte reportId, byte[] payload)
+        {
+            Check(d => ZhidNative.writeOutputReport(d, reportId, payload, (uint)payload.Length));
+        }
+
+        /// <summary>The next input report, ID byte first, cut to its length; false when none came
+        /// within timeoutMs.</summary>
+        public bool TryReadReport(int timeoutMs, out byte reportId, out byte[] report)
+        {
+            uint wait = Wait(timeoutMs);
+            var buffer = new byte[2048];
+            byte id = 0;
+            uint length = 0;
+            int got = With(d => ZhidNative.readReportTimeout(d, buffer, (uint)buffer.Length, out id, out length, wait));
+            if (got == ZhidNative.ZHID_READ_FAILED)
+                throw HidException.FromLastError();
+            reportId = id;
+            report = got == ZhidNative.ZHID_READ_DATA ? Head(buffer, length) : null;
+            return got == ZhidNative.ZHID_READ_DATA;
+        }
+
+        /// <summary>Report reportId of type as the parser makes it: ID byte, null values, zeros.</summary>
+        public byte[] InitializeReport(HidReportType type, byte reportId)
+        {
+            var buffer = new byte[GetReportLength(type, reportId)];
+            uint length = 0;
+            Check(d => ZhidNative.initializeReport(d, (byte)type, reportId, buffer, (uint)buffer.Length, out length));
+            return Head(buffer, length);
+        }
+
+        /// <summary>A value field's logical value in report (linkCollection: a field's, or HidReports.AnyCollection).</summary>
+        public long GetUsageValue(HidReportType type, ushort usagePage, ushort linkCollection, ushort usage, byte[] report)
+        {
+            long value = 0;
+            Check(d => ZhidNative.getUsageValue(d, (byte)type, usagePage, linkCollection, usage, report, (uint)report.Length, out value));
+            return value;
+        }
+
+        public void SetUsageValue(HidReportType type, ushort usagePage, ushort linkCollection, ushort usage, long value, byte[] report)
+        {
+            Check(d => ZhidNative.setUsageValue(d, (byte)type, usagePage, linkCollection, usage, value, report, (uint)report.Length));
+        }
+
+        /// <summary>A value field scaled to its physical range, as the parser scales it.</summary>
+        public int GetScaledUsageValue(HidReportType type, ushort usagePage, ushort linkCollection, ushort usage, byte[] report)
+        {
+            int value = 0;
+            Check(d => ZhidNative.getScaledUsageValue(d, (byte)type, usagePage, linkCollection, usage, report, (uint)report.Length, out value));
+            return value;
+        }
+
+        public void SetScaledUsageValue(HidReportType type, ushort usagePage, ushort linkCollection, ushort usage, int value, byte[] report)
+        {
+            Check(d => ZhidNative.setScaledUsageValue(d, (byte)type, usagePage, linkCollection, usage, value, report, (uint)report.Length));
+        }
+
+        /// <summary>The buttons of usagePage that are on in report.</summary>
+        public ushort[] GetUsages(HidReportType type, ushort usagePage, ushort linkCollection, byte[] report)
+        {
+            return With(d => HidReports.Records((u, c, n) => ZhidNative.getUsages(d, (byte)type, usagePage, linkCollection, report,
+                                                                                  (uint)report.Length, u, c, out n[0]),
+                                                () => (ushort)0));
+        }
+
+        public void SetUsages(HidReportType type, ushort usagePage, ushort linkCollection, ushort[] usages, byte[] report)
+        {
+            Check(d => ZhidNative.setUsages(d, (byte)type, usagePage, linkCollection, usages, (uint)usages.Length, report, (uint)report.Length));
+        }
+
+        public void UnsetUsages(HidReportType type, ushort usagePage, ushort linkCollection, ushort[] usages, byte[] report)
+        {
+            Check(d => ZhidNative.unsetUsages(d, (byte)type, usagePage, linkCollection, usages, (uint)usages.Length, report, (uint)report.Length));
+        }
+
         public HidLayout GetLayout()
         {
             var layout = HidLayout.Empty();
@@ -699,8 +1032,10 @@ namespace Zhid
         /// <summary>False once the interface was found removed (no device I/O).</summary>
         public bool IsPresent { get { return With(d => ZhidNative.isDevicePresent(d)); } }
 
-        static uint Millis(int timeoutMs)
+        static uint Wait(int timeoutMs)
         {
+            if (timeoutMs == Timeout.Infinite)
+                return ZhidNative.ZHID_INFINITE;
             if (timeoutMs < 0)
                 throw new ArgumentOutOfRangeException(nameof(timeoutMs));
             return (uint)timeoutMs;

@@ -36,6 +36,29 @@ const
   ZHID_STRING_SERIAL = 3;
   ZHID_STRING_CAPACITY = 768;
 
+  ZHID_REPORT_INPUT = 0;
+  ZHID_REPORT_OUTPUT = 1;
+  ZHID_REPORT_FEATURE = 2;
+  ZHID_FIELD_CONSTANT = $0001;
+  ZHID_FIELD_VARIABLE = $0002;
+  ZHID_FIELD_RELATIVE = $0004;
+  ZHID_FIELD_WRAP = $0008;
+  ZHID_FIELD_NONLINEAR = $0010;
+  ZHID_FIELD_NO_PREFERRED = $0020;
+  ZHID_FIELD_NULL_STATE = $0040;
+  ZHID_FIELD_VOLATILE = $0080;
+  ZHID_FIELD_BUFFERED_BYTES = $0100;
+  ZHID_COLLECTION_PHYSICAL = 0;
+  ZHID_COLLECTION_APPLICATION = 1;
+  ZHID_COLLECTION_LOGICAL = 2;
+  ZHID_COLLECTION_REPORT = 3;
+  ZHID_COLLECTION_NAMED_ARRAY = 4;
+  ZHID_COLLECTION_USAGE_SWITCH = 5;
+  ZHID_COLLECTION_USAGE_MODIFIER = 6;
+  ZHID_COLLECTION_DEPTH = 8;
+  ZHID_ANY_COLLECTION = $FFFF;
+  ZHID_DESCRIPTOR_CAPACITY = 65535;
+
   ZHID_WATCH_ARRIVAL = 1;
   ZHID_WATCH_REMOVAL = 2;
   ZHID_WATCH_PRESENT_FIRST = 1;
@@ -49,6 +72,7 @@ const
   ZHID_ERROR_NOT_FOUND = Cardinal($20000006);
   ZHID_ERROR_TIMEOUT = Cardinal($20000007);
   ZHID_ERROR_BAD_ARGUMENT = Cardinal($20000008);
+  ZHID_ERROR_NO_SUCH_REPORT = Cardinal($20000009);
 
 type
   { Opaque objects of the library. }
@@ -95,6 +119,59 @@ type
     featureReportIds: array[0..255] of Byte;
   end;
 
+  { One report of a type and ID, 12 bytes; set size of an array's first record first. }
+  PZHidReport = ^TZHidReport;
+  TZHidReport = packed record
+    size: Cardinal;
+    reportType: Byte;
+    id: Byte;
+    byteLength: Word;
+    fieldCount: Word;
+    reserved: Word;
+  end;
+
+  { One collection of a field's path, 5 bytes. }
+  TZHidCollection = packed record
+    collectionType: Byte;
+    usagePage: Word;
+    usage: Word;
+  end;
+
+  { One field of a report, 112 bytes; set size of an array's first record first. }
+  PZHidReportField = ^TZHidReportField;
+  TZHidReportField = packed record
+    size: Cardinal;
+    reportType: Byte;
+    reportId: Byte;
+    isButton: Byte;
+    isRange: Byte;
+    bitOffset: Cardinal;
+    bitSize: Word;
+    reportCount: Word;
+    flags: Word;
+    usagePage: Word;
+    usageMinimum: Word;
+    usageMaximum: Word;
+    logicalMinimum: Integer;
+    logicalMaximum: Integer;
+    physicalMinimum: Integer;
+    physicalMaximum: Integer;
+    unitValue: Cardinal;
+    unitExponent: ShortInt;
+    reserved0: Byte;
+    linkCollection: Word;
+    dataIndexMinimum: Word;
+    dataIndexMaximum: Word;
+    stringMinimum: Word;
+    stringMaximum: Word;
+    designatorMinimum: Word;
+    designatorMaximum: Word;
+    collectionDepth: Byte;
+    reserved1: Byte;
+    path: array[0..ZHID_COLLECTION_DEPTH - 1] of TZHidCollection;
+    reserved2: array[0..9] of Byte;
+  end;
+
   { Which interfaces a watch reports: each field that is not 0 must match. }
   PZHidWatchFilter = ^TZHidWatchFilter;
   TZHidWatchFilter = packed record
@@ -138,6 +215,34 @@ function getDeviceString(device: PZHidDevice; which: Integer; buffer: PAnsiChar;
 function getPathString(path: PAnsiChar; which: Integer; buffer: PAnsiChar; capacity: Cardinal): Boolean; cdecl; external zhidDll;
 function getDeviceLayout(device: PZHidDevice; var layout: TZHidLayout): Boolean; cdecl; external zhidDll;
 function getPathLayout(path: PAnsiChar; var layout: TZHidLayout): Boolean; cdecl; external zhidDll;
+function getReportDescriptor(device: PZHidDevice; buffer: PByte; capacity: Cardinal; out length: Cardinal): Boolean; cdecl; external zhidDll;
+function getPathReportDescriptor(path: PAnsiChar; buffer: PByte; capacity: Cardinal; out length: Cardinal): Boolean; cdecl; external zhidDll;
+function getReports(device: PZHidDevice; reports: PZHidReport; capacity: Cardinal; out count: Cardinal): Boolean; cdecl; external zhidDll;
+function getPathReports(path: PAnsiChar; reports: PZHidReport; capacity: Cardinal; out count: Cardinal): Boolean; cdecl; external zhidDll;
+function getReportFields(device: PZHidDevice; fields: PZHidReportField; capacity: Cardinal; out count: Cardinal): Boolean; cdecl; external zhidDll;
+function getPathReportFields(path: PAnsiChar; fields: PZHidReportField; capacity: Cardinal; out count: Cardinal): Boolean; cdecl; external zhidDll;
+function getReportLength(device: PZHidDevice; reportType, reportID: Byte; out length: Cardinal): Boolean; cdecl; external zhidDll;
+function setFeatureReport(device: PZHidDevice; reportID: Byte; data: PByte; length: Cardinal): Boolean; cdecl; external zhidDll;
+function getFeatureReport(device: PZHidDevice; reportID: Byte; buffer: PByte; capacity: Cardinal; out length: Cardinal): Boolean; cdecl; external zhidDll;
+function writeOutputReport(device: PZHidDevice; reportID: Byte; data: PByte; length: Cardinal): Boolean; cdecl; external zhidDll;
+function readReportTimeout(device: PZHidDevice; buffer: PByte; capacity: Cardinal; out reportID: Byte; out length: Cardinal;
+  timeoutMs: Cardinal): Integer; cdecl; external zhidDll;
+function initializeReport(device: PZHidDevice; reportType, reportID: Byte; buffer: PByte; capacity: Cardinal;
+  out length: Cardinal): Boolean; cdecl; external zhidDll;
+function getUsageValue(device: PZHidDevice; reportType: Byte; usagePage, linkCollection, usage: Word; report: PByte;
+  length: Cardinal; out value: Int64): Boolean; cdecl; external zhidDll;
+function setUsageValue(device: PZHidDevice; reportType: Byte; usagePage, linkCollection, usage: Word; value: Int64;
+  report: PByte; length: Cardinal): Boolean; cdecl; external zhidDll;
+function getScaledUsageValue(device: PZHidDevice; reportType: Byte; usagePage, linkCollection, usage: Word; report: PByte;
+  length: Cardinal; out value: Integer): Boolean; cdecl; external zhidDll;
+function setScaledUsageValue(device: PZHidDevice; reportType: Byte; usagePage, linkCollection, usage: Word; value: Integer;
+  report: PByte; length: Cardinal): Boolean; cdecl; external zhidDll;
+function getUsages(device: PZHidDevice; reportType: Byte; usagePage, linkCollection: Word; report: PByte; length: Cardinal;
+  usages: PWord; capacity: Cardinal; out count: Cardinal): Boolean; cdecl; external zhidDll;
+function setUsages(device: PZHidDevice; reportType: Byte; usagePage, linkCollection: Word; usages: PWord; count: Cardinal;
+  report: PByte; length: Cardinal): Boolean; cdecl; external zhidDll;
+function unsetUsages(device: PZHidDevice; reportType: Byte; usagePage, linkCollection: Word; usages: PWord; count: Cardinal;
+  report: PByte; length: Cardinal): Boolean; cdecl; external zhidDll;
 function getLibraryVersion: Cardinal; cdecl; external zhidDll;
 function getLibraryVersionString: PAnsiChar; cdecl; external zhidDll;
 procedure setConsoleSink(sink: TZHidConsoleSink; context: Pointer); cdecl; external zhidDll;
@@ -160,6 +265,9 @@ type
   end;
 
   TZHidInfoArray = array of TZHidInfo;
+  TZHidReportArray = array of TZHidReport;
+  TZHidReportFieldArray = array of TZHidReportField;
+  TZHidUsageArray = array of Word;
 
   { An open device. Create by identifiers (initDevice, or initDevice2 with a feature
     report length), Find by listed path (initDevice3), Open a path directly
@@ -201,6 +309,31 @@ type
     { A ZHID_STRING_* of the device, '' when it has none. }
     function GetString(Which: Integer): UTF8String;
     function Layout: TZHidLayout;
+    { The report descriptor as the library rebuilds it, the reports (one per type and
+      ID) and the fields (in report order): see zhid/reports.h. }
+    function ReportDescriptor: TBytes;
+    function Reports: TZHidReportArray;
+    function ReportFields: TZHidReportFieldArray;
+    { A report's length, ID byte counted (ReportType: ZHID_REPORT_*). }
+    function ReportLength(ReportType, ReportID: Byte): Cardinal;
+    { Feature report ReportID with Payload after its ID byte, zeros after it. }
+    procedure SetFeatureReport(ReportID: Byte; const Payload: array of Byte);
+    { Feature report ReportID, ID byte first. }
+    function GetFeatureReport(ReportID: Byte): TBytes;
+    procedure WriteOutputReport(ReportID: Byte; const Payload: array of Byte);
+    { The next input report, ID byte first; False when none came within TimeoutMs. }
+    function TryReadReport(TimeoutMs: Cardinal; out ReportID: Byte; out Report: TBytes): Boolean;
+    { Report ReportID as the parser makes it: ID byte, null values, zeros. }
+    function InitializeReport(ReportType, ReportID: Byte): TBytes;
+    { The usage calls on a report of the host's (LinkCollection: a field's, or
+      ZHID_ANY_COLLECTION). }
+    function GetUsageValue(ReportType: Byte; UsagePage, LinkCollection, Usage: Word; const Report: TBytes): Int64;
+    procedure SetUsageValue(ReportType: Byte; UsagePage, LinkCollection, Usage: Word; Value: Int64; var Report: TBytes);
+    function GetScaledUsageValue(ReportType: Byte; UsagePage, LinkCollection, Usage: Word; const Report: TBytes): Integer;
+    procedure SetScaledUsageValue(ReportType: Byte; UsagePage, LinkCollection, Usage: Word; Value: Integer; var Report: TBytes);
+    function GetUsages(ReportType: Byte; UsagePage, LinkCollection: Word; const Report: TBytes): TZHidUsageArray;
+    procedure SetUsages(ReportType: Byte; UsagePage, LinkCollection: Word; const Usages: array of Word; var Report: TBytes);
+    procedure UnsetUsages(ReportType: Byte; UsagePage, LinkCollection: Word; const Usages: array of Word; var Report: TBytes);
     { False once the interface was found removed (no device I/O). }
     function Present: Boolean;
     property Handle: PZHidDevice read FDevice;
@@ -243,6 +376,9 @@ type
 function ZHidList: TZHidInfoArray;
 function ZHidPathString(const Path: UTF8String; Which: Integer): UTF8String;
 function ZHidPathLayout(const Path: UTF8String): TZHidLayout;
+function ZHidPathReportDescriptor(const Path: UTF8String): TBytes;
+function ZHidPathReports(const Path: UTF8String): TZHidReportArray;
+function ZHidPathReportFields(const Path: UTF8String): TZHidReportFieldArray;
 { The calling thread's last error text (meaningful right after a failure). }
 function ZHidLastErrorText: UTF8String;
 procedure ZHidRaiseLastError;
@@ -361,6 +497,86 @@ function ZHidPathLayout(const Path: UTF8String): TZHidLayout;
 begin
   Result := EmptyLayout;
   Check(getPathLayout(PAnsiChar(Path), Result));
+end;
+
+function Descriptor(Device: PZHidDevice; const Path: UTF8String): TBytes;
+var
+  n: Cardinal;
+  ok: Boolean;
+begin
+  Result := nil;
+  SetLength(Result, ZHID_DESCRIPTOR_CAPACITY);
+  if Device <> nil then
+    ok := getReportDescriptor(Device, @Result[0], Length(Result), n)
+  else
+    ok := getPathReportDescriptor(PAnsiChar(Path), @Result[0], Length(Result), n);
+  Check(ok);
+  SetLength(Result, n);
+end;
+
+{ Counts first (a capacity of 0 reads no array), then fills; the first record carries
+  the records' size. }
+function ReportsOf(Device: PZHidDevice; const Path: UTF8String): TZHidReportArray;
+var
+  n, capacity: Cardinal;
+  ok: Boolean;
+begin
+  Result := nil;
+  n := 0;
+  repeat
+    capacity := n;
+    SetLength(Result, capacity);
+    if capacity > 0 then
+    begin
+      FillChar(Result[0], capacity * SizeOf(TZHidReport), 0);
+      Result[0].size := SizeOf(TZHidReport);
+    end;
+    if Device <> nil then
+      ok := getReports(Device, PZHidReport(Result), capacity, n)
+    else
+      ok := getPathReports(PAnsiChar(Path), PZHidReport(Result), capacity, n);
+    Check(ok or ((n > capacity) and (getLastErrorCode = ZHID_ERROR_BAD_LENGTH)));
+  until ok and (n <= capacity);
+  SetLength(Result, n);
+end;
+
+function FieldsOf(Device: PZHidDevice; const Path: UTF8String): TZHidReportFieldArray;
+var
+  n, capacity: Cardinal;
+  ok: Boolean;
+begin
+  Result := nil;
+  n := 0;
+  repeat
+    capacity := n;
+    SetLength(Result, capacity);
+    if capacity > 0 then
+    begin
+      FillChar(Result[0], capacity * SizeOf(TZHidReportField), 0);
+      Result[0].size := SizeOf(TZHidReportField);
+    end;
+    if Device <> nil then
+      ok := getReportFields(Device, PZHidReportField(Result), capacity, n)
+    else
+      ok := getPathReportFields(PAnsiChar(Path), PZHidReportField(Result), capacity, n);
+    Check(ok or ((n > capacity) and (getLastErrorCode = ZHID_ERROR_BAD_LENGTH)));
+  until ok and (n <= capacity);
+  SetLength(Result, n);
+end;
+
+function ZHidPathReportDescriptor(const Path: UTF8String): TBytes;
+begin
+  Result := Descriptor(nil, Path);
+end;
+
+function ZHidPathReports(const Path: UTF8String): TZHidReportArray;
+begin
+  Result := ReportsOf(nil, Path);
+end;
+
+function ZHidPathReportFields(const Path: UTF8String): TZHidReportFieldArray;
+begin
+  Result := FieldsOf(nil, Path);
 end;
 
 function ZHidOpenRaw(const Path: UTF8String): ZHidRawHandle;
@@ -555,6 +771,129 @@ function TZHidDevice.Layout: TZHidLayout;
 begin
   Result := EmptyLayout;
   Check(getDeviceLayout(FDevice, Result));
+end;
+
+function TZHidDevice.ReportDescriptor: TBytes;
+begin
+  Result := Descriptor(FDevice, '');
+end;
+
+function TZHidDevice.Reports: TZHidReportArray;
+begin
+  Result := ReportsOf(FDevice, '');
+end;
+
+function TZHidDevice.ReportFields: TZHidReportFieldArray;
+begin
+  Result := FieldsOf(FDevice, '');
+end;
+
+function TZHidDevice.ReportLength(ReportType, ReportID: Byte): Cardinal;
+begin
+  Check(getReportLength(FDevice, ReportType, ReportID, Result));
+end;
+
+procedure TZHidDevice.SetFeatureReport(ReportID: Byte; const Payload: array of Byte);
+begin
+  Check(zhid.setFeatureReport(FDevice, ReportID, FirstOr(Payload), Length(Payload)));
+end;
+
+function TZHidDevice.GetFeatureReport(ReportID: Byte): TBytes;
+var
+  n: Cardinal;
+begin
+  Result := nil;
+  SetLength(Result, ReportLength(ZHID_REPORT_FEATURE, ReportID));
+  Check(zhid.getFeatureReport(FDevice, ReportID, FirstOr(Result), Length(Result), n));
+  SetLength(Result, n);
+end;
+
+procedure TZHidDevice.WriteOutputReport(ReportID: Byte; const Payload: array of Byte);
+begin
+  Check(zhid.writeOutputReport(FDevice, ReportID, FirstOr(Payload), Length(Payload)));
+end;
+
+function TZHidDevice.TryReadReport(TimeoutMs: Cardinal; out ReportID: Byte; out Report: TBytes): Boolean;
+var
+  n: Cardinal;
+  got: Integer;
+begin
+  Report := nil;
+  SetLength(Report, 2048);
+  got := readReportTimeout(FDevice, @Report[0], Length(Report), ReportID, n, TimeoutMs);
+  Check(got <> ZHID_READ_FAILED);
+  Result := got = ZHID_READ_DATA;
+  if Result then
+    SetLength(Report, n)
+  else
+    Report := nil;
+end;
+
+function TZHidDevice.InitializeReport(ReportType, ReportID: Byte): TBytes;
+var
+  n: Cardinal;
+begin
+  Result := nil;
+  SetLength(Result, ReportLength(ReportType, ReportID));
+  Check(zhid.initializeReport(FDevice, ReportType, ReportID, FirstOr(Result), Length(Result), n));
+  SetLength(Result, n);
+end;
+
+function TZHidDevice.GetUsageValue(ReportType: Byte; UsagePage, LinkCollection, Usage: Word; const Report: TBytes): Int64;
+begin
+  Check(zhid.getUsageValue(FDevice, ReportType, UsagePage, LinkCollection, Usage, FirstOr(Report), Length(Report), Result));
+end;
+
+procedure TZHidDevice.SetUsageValue(ReportType: Byte; UsagePage, LinkCollection, Usage: Word; Value: Int64; var Report: TBytes);
+begin
+  Check(zhid.setUsageValue(FDevice, ReportType, UsagePage, LinkCollection, Usage, Value, FirstOr(Report), Length(Report)));
+end;
+
+function TZHidDevice.GetScaledUsageValue(ReportType: Byte; UsagePage, LinkCollection, Usage: Word; const Report: TBytes): Integer;
+begin
+  Check(zhid.getScaledUsageValue(FDevice, ReportType, UsagePage, LinkCollection, Usage, FirstOr(Report), Length(Report), Result));
+end;
+
+procedure TZHidDevice.SetScaledUsageValue(ReportType: Byte; UsagePage, LinkCollection, Usage: Word; Value: Integer; var Report: TBytes);
+begin
+  Check(zhid.setScaledUsageValue(FDevice, ReportType, UsagePage, LinkCollection, Usage, Value, FirstOr(Report), Length(Report)));
+end;
+
+function TZHidDevice.GetUsages(ReportType: Byte; UsagePage, LinkCollection: Word; const Report: TBytes): TZHidUsageArray;
+var
+  n, capacity: Cardinal;
+  ok: Boolean;
+begin
+  Result := nil;
+  n := 0;
+  repeat
+    capacity := n;
+    SetLength(Result, capacity);
+    ok := zhid.getUsages(FDevice, ReportType, UsagePage, LinkCollection, FirstOr(Report), Length(Report),
+      PWord(Result), capacity, n);
+    Check(ok or ((n > capacity) and (getLastErrorCode = ZHID_ERROR_BAD_LENGTH)));
+  until ok and (n <= capacity);
+  SetLength(Result, n);
+end;
+
+function FirstWord(const Usages: array of Word): PWord;
+begin
+  if Length(Usages) = 0 then
+    Result := nil
+  else
+    Result := @Usages[0];
+end;
+
+procedure TZHidDevice.SetUsages(ReportType: Byte; UsagePage, LinkCollection: Word; const Usages: array of Word; var Report: TBytes);
+begin
+  Check(zhid.setUsages(FDevice, ReportType, UsagePage, LinkCollection, FirstWord(Usages), Length(Usages),
+    FirstOr(Report), Length(Report)));
+end;
+
+procedure TZHidDevice.UnsetUsages(ReportType: Byte; UsagePage, LinkCollection: Word; const Usages: array of Word; var Report: TBytes);
+begin
+  Check(zhid.unsetUsages(FDevice, ReportType, UsagePage, LinkCollection, FirstWord(Usages), Length(Usages),
+    FirstOr(Report), Length(Report)));
 end;
 
 function TZHidDevice.Present: Boolean;

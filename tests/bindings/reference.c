@@ -124,6 +124,83 @@ static void numbered(void) {
   destroyDevice(device);
 }
 
+static uint8_t descriptor[ZHID_DESCRIPTOR_CAPACITY], pathDescriptor[ZHID_DESCRIPTOR_CAPACITY];
+
+/* The rebuilt descriptor, reports, fields and the by-ID and usage calls. */
+static void reports(void) {
+  ZHidDevice *device = initDevice(0x7A01, 0x0001, 0x0001, 0xFF00), *buttons;
+  ZHidReport r[16];
+  ZHidReportField f[32];
+  uint32_t n, m, count, i;
+  uint8_t buffer[64], report[64], id;
+  const uint8_t payload[7] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+  const uint8_t output[7] = {0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87};
+  const uint16_t on[3] = {1, 3, 16}, off[1] = {3};
+  uint16_t usages[16];
+  int64_t value;
+  int32_t scaled;
+  if (!device) return;
+  if (getReportDescriptor(device, descriptor, sizeof descriptor, &n)) bytes("descriptor", descriptor, n);
+  if (getPathReportDescriptor(pathOf(0x0001), pathDescriptor, sizeof pathDescriptor, &m))
+    printf("path descriptor %s\n", m == n && memcmp(descriptor, pathDescriptor, n) == 0 ? "the same" : "differs");
+  memset(r, 0, sizeof r);
+  r[0].size = sizeof r[0];
+  if (getReports(device, r, 16, &count))
+    for (i = 0; i < count && i < 16; ++i)
+      printf("report %u %02x length %u fields %u\n", r[i].type, r[i].id, r[i].byteLength, r[i].fieldCount);
+  r[0].size = sizeof r[0];
+  if (getPathReports(pathOf(0x0001), r, 16, &count)) printf("path reports %u\n", (unsigned)count);
+  memset(f, 0, sizeof f);
+  f[0].size = sizeof f[0];
+  if (getReportFields(device, f, 32, &count))
+    for (i = 0; i < count && i < 32; ++i)
+      printf("field %u %02x bits %u+%ux%u flags %04x usage %04x:%04x..%04x logical %d..%d link %u depth %u\n",
+             f[i].reportType, f[i].reportId, (unsigned)f[i].bitOffset, f[i].bitSize, f[i].reportCount, f[i].flags,
+             f[i].usagePage, f[i].usageMinimum, f[i].usageMaximum, (int)f[i].logicalMinimum,
+             (int)f[i].logicalMaximum, f[i].linkCollection, f[i].collectionDepth);
+  f[0].size = sizeof f[0];
+  if (getPathReportFields(pathOf(0x0001), f, 32, &count)) printf("path fields %u\n", (unsigned)count);
+  if (getReportLength(device, ZHID_REPORT_FEATURE, 2, &n)) printf("feature 2 length %u\n", (unsigned)n);
+  if (setFeatureReport(device, 2, payload, 7) && getFeatureReport(device, 2, buffer, sizeof buffer, &n)) {
+    bytes("feature 2", buffer, n);
+    if (getUsageValue(device, ZHID_REPORT_FEATURE, 0xFF00, ZHID_ANY_COLLECTION, 0x11, buffer, n, &value))
+      printf("usage 11 %d\n", (int)value);
+  }
+  if (initializeReport(device, ZHID_REPORT_FEATURE, 2, report, sizeof report, &n)) {
+    bytes("initialized", report, n);
+    if (setUsageValue(device, ZHID_REPORT_FEATURE, 0xFF00, ZHID_ANY_COLLECTION, 0x11, 0x1234, report, n))
+      bytes("usage 11 set", report, n);
+    if (getScaledUsageValue(device, ZHID_REPORT_FEATURE, 0xFF00, ZHID_ANY_COLLECTION, 0x11, report, n, &scaled))
+      printf("scaled %d\n", (int)scaled);
+    else
+      error("scaled");
+    if (setScaledUsageValue(device, ZHID_REPORT_FEATURE, 0xFF00, ZHID_ANY_COLLECTION, 0x11, 5, report, n))
+      bytes("scaled 5 set", report, n);
+    else
+      error("set scaled");
+  }
+  if (writeOutputReport(device, 2, output, 7) &&
+      readReportTimeout(device, buffer, sizeof buffer, &id, &n, 0xFFFFFFFFu) == ZHID_READ_DATA) {
+    printf("read report %02x\n", id);
+    bytes("  bytes", buffer, n);
+  }
+  destroyDevice(device);
+
+  buttons = initDevice(0x7A01, 0x000B, 0x0001, 0xFF00);
+  if (buttons && initializeReport(buttons, ZHID_REPORT_FEATURE, 0x1B, report, sizeof report, &n) &&
+      setUsages(buttons, ZHID_REPORT_FEATURE, 0x09, ZHID_ANY_COLLECTION, on, 3, report, n)) {
+    bytes("buttons on", report, n);
+    if (getUsages(buttons, ZHID_REPORT_FEATURE, 0x09, ZHID_ANY_COLLECTION, report, n, usages, 16, &count)) {
+      printf("usages");
+      for (i = 0; i < count; ++i) printf(" %u", usages[i]);
+      printf("\n");
+    }
+    if (unsetUsages(buttons, ZHID_REPORT_FEATURE, 0x09, ZHID_ANY_COLLECTION, off, 1, report, n))
+      bytes("button 3 off", report, n);
+  }
+  destroyDevice(buttons);
+}
+
 static void others(void) {
   uint8_t data[16], in[16];
   uint32_t n;
@@ -200,6 +277,7 @@ int main(void) {
   listing();
   paths();
   numbered();
+  reports();
   others();
   watchAndSink();
   return 0;

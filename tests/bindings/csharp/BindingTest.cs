@@ -162,6 +162,80 @@ static class BindingTest
         }
     }
 
+    static bool Same(byte[] a, byte[] b)
+    {
+        if (a.Length != b.Length)
+            return false;
+        for (int i = 0; i < a.Length; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+
+    static void Reports()
+    {
+        const HidReportType feature = HidReportType.Feature;
+        const ushort any = HidReports.AnyCollection;
+        using (var device = HidDevice.Open(0x7A01, 0x0001, 0x0001, 0xFF00))
+        {
+            var descriptor = device.GetReportDescriptor();
+            Say(Hex("descriptor", descriptor));
+            Say("path descriptor " + (Same(descriptor, HidLibrary.GetReportDescriptor(PathOf(0x0001))) ? "the same" : "differs"));
+            foreach (var r in device.GetReports())
+                Say("report " + r.type + " " + r.id.ToString("x2") + " length " + r.byteLength + " fields " + r.fieldCount);
+            Say("path reports " + HidLibrary.GetReports(PathOf(0x0001)).Length);
+            foreach (var f in device.GetReportFields())
+                Say("field " + f.reportType + " " + f.reportId.ToString("x2") + " bits " + f.bitOffset + "+" + f.bitSize + "x" +
+                    f.reportCount + " flags " + f.flags.ToString("x4") + " usage " + f.usagePage.ToString("x4") + ":" +
+                    f.usageMinimum.ToString("x4") + ".." + f.usageMaximum.ToString("x4") + " logical " + f.logicalMinimum +
+                    ".." + f.logicalMaximum + " link " + f.linkCollection + " depth " + f.collectionDepth);
+            Say("path fields " + HidLibrary.GetReportFields(PathOf(0x0001)).Length);
+            Say("feature 2 length " + device.GetReportLength(feature, 2));
+            device.SetFeatureReport(2, new byte[] { 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77 });
+            var got = device.GetFeatureReport(2);
+            Say(Hex("feature 2", got));
+            Say("usage 11 " + device.GetUsageValue(feature, 0xFF00, any, 0x11, got));
+            var report = device.InitializeReport(feature, 2);
+            Say(Hex("initialized", report));
+            device.SetUsageValue(feature, 0xFF00, any, 0x11, 0x1234, report);
+            Say(Hex("usage 11 set", report));
+            try
+            {
+                Say("scaled " + device.GetScaledUsageValue(feature, 0xFF00, any, 0x11, report));
+            }
+            catch (HidException e)
+            {
+                Error("scaled", e);
+            }
+            try
+            {
+                device.SetScaledUsageValue(feature, 0xFF00, any, 0x11, 5, report);
+                Say(Hex("scaled 5 set", report));
+            }
+            catch (HidException e)
+            {
+                Error("set scaled", e);
+            }
+            device.WriteOutputReport(2, new byte[] { 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87 });
+            byte id;
+            byte[] input;
+            if (device.TryReadReport(Timeout.Infinite, out id, out input))
+            {
+                Say("read report " + id.ToString("x2"));
+                Say(Hex("  bytes", input));
+            }
+        }
+        using (var buttons = HidDevice.Open(0x7A01, 0x000B, 0x0001, 0xFF00))
+        {
+            var report = buttons.InitializeReport(feature, 0x1B);
+            buttons.SetUsages(feature, 0x09, any, new ushort[] { 1, 3, 16 }, report);
+            Say(Hex("buttons on", report));
+            Say("usages " + string.Join(" ", buttons.GetUsages(feature, 0x09, any, report)));
+            buttons.UnsetUsages(feature, 0x09, any, new ushort[] { 3 }, report);
+            Say(Hex("button 3 off", report));
+        }
+    }
+
     static void Others()
     {
         using (var twin = HidDevice.Open(0x7A01, 0x0006, 0x000F, 0xFF42, 33))
@@ -353,6 +427,7 @@ static class BindingTest
         Listing();
         Paths();
         Numbered();
+        Reports();
         Others();
         WatchAndSink();
         Extras(int.Parse(args[0]));

@@ -174,6 +174,91 @@ begin
   end;
 end;
 
+function SameBytes(const A, B: TBytes): Boolean;
+begin
+  Result := (Length(A) = Length(B)) and ((Length(A) = 0) or CompareMem(@A[0], @B[0], Length(A)));
+end;
+
+procedure Reports;
+var
+  device, buttons: TZHidDevice;
+  descriptor, got, report, input: TBytes;
+  usages: TZHidUsageArray;
+  reps: TZHidReportArray;
+  fields: TZHidReportFieldArray;
+  line: UTF8String;
+  id: Byte;
+  i: Integer;
+begin
+  device := TZHidDevice.Create($7A01, $0001, $0001, $FF00);
+  try
+    descriptor := device.ReportDescriptor;
+    Say(HexAll('descriptor', descriptor));
+    if SameBytes(descriptor, ZHidPathReportDescriptor(PathOf($0001))) then
+      Say('path descriptor the same')
+    else
+      Say('path descriptor differs');
+    reps := device.Reports;
+    for i := 0 to High(reps) do
+      with reps[i] do
+        Say('report ' + N(reportType) + ' ' + X(id, 2) + ' length ' + N(byteLength) + ' fields ' + N(fieldCount));
+    Say('path reports ' + N(Length(ZHidPathReports(PathOf($0001)))));
+    fields := device.ReportFields;
+    for i := 0 to High(fields) do
+      with fields[i] do
+        Say('field ' + N(reportType) + ' ' + X(reportId, 2) + ' bits ' + N(bitOffset) + '+' + N(bitSize) + 'x' +
+            N(reportCount) + ' flags ' + X(flags, 4) + ' usage ' + X(usagePage, 4) + ':' + X(usageMinimum, 4) + '..' +
+            X(usageMaximum, 4) + ' logical ' + N(logicalMinimum) + '..' + N(logicalMaximum) + ' link ' +
+            N(linkCollection) + ' depth ' + N(collectionDepth));
+    Say('path fields ' + N(Length(ZHidPathReportFields(PathOf($0001)))));
+    Say('feature 2 length ' + N(device.ReportLength(ZHID_REPORT_FEATURE, 2)));
+    device.SetFeatureReport(2, [$11, $22, $33, $44, $55, $66, $77]);
+    got := device.GetFeatureReport(2);
+    Say(HexAll('feature 2', got));
+    Say('usage 11 ' + N(device.GetUsageValue(ZHID_REPORT_FEATURE, $FF00, ZHID_ANY_COLLECTION, $11, got)));
+    report := device.InitializeReport(ZHID_REPORT_FEATURE, 2);
+    Say(HexAll('initialized', report));
+    device.SetUsageValue(ZHID_REPORT_FEATURE, $FF00, ZHID_ANY_COLLECTION, $11, $1234, report);
+    Say(HexAll('usage 11 set', report));
+    try
+      Say('scaled ' + N(device.GetScaledUsageValue(ZHID_REPORT_FEATURE, $FF00, ZHID_ANY_COLLECTION, $11, report)));
+    except
+      on E: EZHidError do
+        Error('scaled', E);
+    end;
+    try
+      device.SetScaledUsageValue(ZHID_REPORT_FEATURE, $FF00, ZHID_ANY_COLLECTION, $11, 5, report);
+      Say(HexAll('scaled 5 set', report));
+    except
+      on E: EZHidError do
+        Error('set scaled', E);
+    end;
+    device.WriteOutputReport(2, [$81, $82, $83, $84, $85, $86, $87]);
+    if device.TryReadReport(ZHID_INFINITE, id, input) then
+    begin
+      Say('read report ' + X(id, 2));
+      Say(HexAll('  bytes', input));
+    end;
+  finally
+    device.Free;
+  end;
+  buttons := TZHidDevice.Create($7A01, $000B, $0001, $FF00);
+  try
+    report := buttons.InitializeReport(ZHID_REPORT_FEATURE, $1B);
+    buttons.SetUsages(ZHID_REPORT_FEATURE, $09, ZHID_ANY_COLLECTION, [1, 3, 16], report);
+    Say(HexAll('buttons on', report));
+    usages := buttons.GetUsages(ZHID_REPORT_FEATURE, $09, ZHID_ANY_COLLECTION, report);
+    line := 'usages';
+    for i := 0 to High(usages) do
+      line := line + ' ' + N(usages[i]);
+    Say(line);
+    buttons.UnsetUsages(ZHID_REPORT_FEATURE, $09, ZHID_ANY_COLLECTION, [3], report);
+    Say(HexAll('button 3 off', report));
+  finally
+    buttons.Free;
+  end;
+end;
+
 procedure Others;
 var
   device: TZHidDevice;
@@ -379,6 +464,7 @@ begin
   Listing;
   Paths;
   Numbered;
+  Reports;
   Others;
   WatchAndSink;
   Extras(StrToInt(ParamStr(1)));
