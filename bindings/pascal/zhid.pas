@@ -961,7 +961,7 @@ begin
   flags := 0;
   if PresentFirst then
     flags := ZHID_WATCH_PRESENT_FIRST;
-  watch := watchDevices(@FFilter, flags, WatchChanged, Self);
+  watch := watchDevices(@FFilter, flags, WatchChanged, Pointer(Self));
   if watch = nil then
   begin
     FEnded := True;
