@@ -5,7 +5,7 @@ BUILDS := native native-asan win32 win64
 FUZZ_SECONDS ?= 60
 
 
-.PHONY: all setup demo test bench dist fuzz $(BUILDS) $(addprefix test-,$(BUILDS)) clean
+.PHONY: all setup demo test bench dist fuzz timed-reads $(BUILDS) $(addprefix test-,$(BUILDS)) clean
 
 all: $(BUILDS)
 
@@ -52,6 +52,16 @@ bench: setup win32 win64
 # build/fuzz-corpus; findings land in build/fuzz-findings.
 fuzz: native-asan
 	@bash fuzz/run.sh build/native-asan/bin/zhid_fuzz $(FUZZ_SECONDS)
+
+# One minute of 1 ms timed reads with reports at random intervals on each DLL (the short
+# form is part of make test): the peak thread count and the reports delivered, printed.
+TIMED_READ_SECONDS ?= 60
+timed-reads: setup win32 win64
+	@for b in win32 win64; do \
+	   ZHID_TIMED_READ_SECONDS=$(TIMED_READ_SECONDS) GTEST_FILTER='TimedReads.*' \
+	     ctest --preset $$b -R '^e2e_threads$$' -V | grep -E '^[0-9]+: (timed reads|\[  (PASSED|FAILED)  \])' \
+	     || exit 1; \
+	 done
 
 clean:
 	rm -rf build dist

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <stdexcept>
 
 namespace fuzz {
@@ -199,7 +200,13 @@ void writeDataByPackage(Input& in, Call& c) {
   const std::uint32_t total = in.length(), packet = in.length();
   Guarded data(std::min<std::size_t>(total, maxBuffer), in.byte(), true);
   const std::uint64_t packets = packet == 0 ? 0 : (std::uint64_t{total} + packet - 1) / packet;
-  const bool accepted = packet != 0 && packet < staging && total + packets <= staging;
+  const std::uint32_t output = c.caps.OutputReportByteLength;
+  // Also refused: a stopped object (a half-started one included) and a frame longer than
+  // the output report.
+  const bool accepted = packet != 0 && packet < staging && total + packets <= staging &&
+                        (output == 0 || std::uint64_t{packet} + 1 <= output) && c.running;
+  const sim::Device* device = c.device();
+  const bool cutting = device && device->writeDone && *device->writeDone < std::uint64_t{packet} + 1;
   calling("writeDataByPackage(" + std::to_string(total) + ", " + std::to_string(packet) + ")");
   Transfers t;
   const bool ok = c.object.writeDataByPackage(data.data(), total, packet);
@@ -208,6 +215,8 @@ void writeDataByPackage(Input& in, Call& c) {
   expect(!ok || accepted, "writeDataByPackage: success of a refused call");
   expect(t.made() <= packets, "writeDataByPackage: more frames than packets");
   if (ok) expect(t.made() == packets, "writeDataByPackage: wrong number of frames");
+  expect(!(ok && cutting && packets != 0), "writeDataByPackage: success with a frame cut");
+  if (cutting && accepted) expect(t.made() <= 1, "writeDataByPackage: went on past a cut frame");
   const Bytes payload = data.contents();
   for (std::size_t p = 0; p < t.made(); ++p) {
     Bytes frame(std::size_t{packet} + 1, 0);
@@ -222,7 +231,7 @@ void readDataByPackage(Input& in, Call& c) {
   const std::uint32_t packet = in.chance(5) ? in.in<std::uint32_t>(0, 64) : in.length();
   const std::uint32_t count = in.chance(5) ? in.in<std::uint32_t>(0, 40) : in.length();
   const bool accepted = packet != 0 && packet != 0xFFFFFFFF &&
-                        std::uint64_t{count} * (std::uint64_t{packet} + 1) <= staging;
+                        std::uint64_t{count} * (std::uint64_t{packet} + 1) <= staging && c.running;
   Guarded out(accepted ? std::size_t{packet} * count : 16, 0xEE, in.chance(4));
   const sim::Device* device = c.device();
   std::vector<sim::Read> reads;
@@ -242,6 +251,26 @@ void readDataByPackage(Input& in, Call& c) {
     }
   }
   expect(out.contents() == expected, "readDataByPackage: wrong delivery");
+}
+
+// The layout of the object's interface: true only with the record filled from the
+// capabilities the platform gave; false with the record untouched.
+void layout(Input& in, Call& c) {
+  ZHidLayout record;
+  std::memset(&record, 0xEE, sizeof record);
+  record.size = in.chance(6) ? sizeof record : in.in<std::uint32_t>(0, 2 * sizeof record);
+  const std::uint32_t size = record.size;
+  const sim::Device* device = c.device();
+  calling("getLayout(" + std::to_string(size) + ")");
+  const bool ok = c.object.getLayout(record);
+  if (ok) {
+    expect(size >= sizeof record && device != nullptr && !device->failCaps, "getLayout: true without a layout");
+    expect(record.size == sizeof record, "getLayout: the record's size");
+    if (device) expect(record.usage == device->caps.Usage && record.inputReportByteLength == device->caps.InputReportByteLength,
+                       "getLayout: a layout that is not the device's");
+  } else {
+    expect(record.size == size && record.usage == 0xEEEE, "getLayout: a failure touched the record");
+  }
 }
 
 struct Marker {};
@@ -329,7 +358,7 @@ void lifecycle(Input& in, ZHID::ZUSBDevice& object, int which) {
 }  // namespace
 
 void classCall(Input& in, Held& held) {
-  const int which = in.in<int>(0, 19);
+  const int which = in.in<int>(0, 20);
   if (which == 0 || held.objects.empty()) {
     if (held.objects.size() < 3) {
       calling("new ZUSBDevice");
@@ -357,6 +386,7 @@ void classCall(Input& in, Held& held) {
     case 15: return readData(in, c, true);
     case 16: return writeDataByPackage(in, c);
     case 17: return readDataByPackage(in, c);
+    case 18: return layout(in, c);
     default: return walk(in);
   }
 }

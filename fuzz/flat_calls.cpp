@@ -190,8 +190,84 @@ void listing(Input& in) {
 
 }  // namespace
 
+// The rebuilt descriptor and field list, the by-ID transfers and the usage calls: no
+// write outside a buffer, no length beyond a capacity.
+void byId(Input& in, Held& held) {
+  ZHidDevice* device = pickDevice(in, held);
+  const std::uint32_t room = in.chance(4) ? in.in<std::uint32_t>(0, 64) : honestLength(in);
+  std::uint32_t length = sentinel;
+  {
+    Guarded out(room, 0xEE, true);
+    calling("getReportDescriptor(" + std::to_string(room) + ")");
+    const bool ok = getReportDescriptor(device, out.data(), room, &length);
+    out.check();
+    expect(!ok || length <= room, "getReportDescriptor: a length beyond the capacity");
+  }
+  {
+    const std::uint32_t records = in.in<std::uint32_t>(0, 8);
+    std::vector<ZHidReportField> fields(records + 1);
+    for (ZHidReportField& f : fields) f.size = sizeof f;
+    std::uint32_t count = sentinel;
+    calling("getReportFields(" + std::to_string(records) + ")");
+    const bool ok = getReportFields(device, records ? fields.data() : nullptr, records, &count);
+    expect(!ok || count <= records, "getReportFields: more than the capacity");
+    expect(fields[records].size == sizeof(ZHidReportField) && fields[records].reportType == 0,
+           "getReportFields: a record past the capacity written");
+  }
+  const std::uint8_t type = in.in<std::uint8_t>(0, 3);
+  const std::uint8_t id = in.in<std::uint8_t>(0, 5);
+  calling("getReportLength");
+  getReportLength(device, type, id, &length);
+  {
+    const std::uint32_t n = in.length();
+    Guarded data(std::min<std::size_t>(n, maxBuffer), in.byte(), true);
+    calling("setFeatureReport(" + std::to_string(n) + ")");
+    setFeatureReport(device, id, data.data(), n);
+    calling("writeOutputReport(" + std::to_string(n) + ")");
+    writeOutputReport(device, id, data.data(), n);
+    data.check();
+  }
+  {
+    Guarded out(room, 0xEE, true);
+    length = sentinel;
+    calling("getFeatureReport(" + std::to_string(room) + ")");
+    const bool ok = getFeatureReport(device, id, out.data(), room, &length);
+    out.check();
+    expect(!ok || length <= room, "getFeatureReport: a length beyond the capacity");
+    std::uint8_t got = 0;
+    calling("readReportTimeout(" + std::to_string(room) + ")");
+    const int result = readReportTimeout(device, out.data(), room, &got, &length, in.chance(4) ? 0 : 10);
+    out.check();
+    expect(result != ZHID_READ_DATA || length <= room, "readReportTimeout: a length beyond the capacity");
+  }
+  {
+    Guarded report(room, in.byte(), true);
+    if (report.data() != nullptr && room != 0) report.data()[0] = id;
+    const std::uint16_t page = in.chance(4) ? 9 : 1;
+    const std::uint16_t usage = in.in<std::uint16_t>(0, 9);
+    const std::uint16_t link = in.chance(6) ? ZHID_ANY_COLLECTION : in.in<std::uint16_t>(0, 2);
+    std::int64_t value = 0;
+    std::int32_t scaled = 0;
+    calling("usage calls(" + std::to_string(room) + ")");
+    initializeReport(device, type, id, report.data(), room, &length);
+    setUsageValue(device, type, page, link, usage, in.in<std::int32_t>(-5000, 5000), report.data(), room);
+    getUsageValue(device, type, page, link, usage, report.data(), room, &value);
+    setScaledUsageValue(device, type, page, link, usage, in.in<std::int32_t>(-5000, 5000), report.data(), room);
+    getScaledUsageValue(device, type, page, link, usage, report.data(), room, &scaled);
+    const std::uint16_t usages[3] = {usage, static_cast<std::uint16_t>(usage + 1), 2};
+    setUsages(device, type, page, link, usages, in.in<std::uint32_t>(0, 3), report.data(), room);
+    unsetUsages(device, type, page, link, usages, in.in<std::uint32_t>(0, 3), report.data(), room);
+    std::uint16_t pressed[4];
+    std::uint32_t count = sentinel;
+    const bool ok = getUsages(device, type, page, link, report.data(), room, pressed, 4, &count);
+    expect(!ok || count <= 4, "getUsages: more than the capacity");
+    report.check();
+  }
+}
+
 void flatCall(Input& in, Held& held) {
-  switch (in.in<int>(0, 7)) {
+  switch (in.in<int>(0, 8)) {
+    case 7: return byId(in, held);
     case 0: return create(in, held);
     case 1: return destroy(in, held);
     case 2: return features(in, held);

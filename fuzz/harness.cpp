@@ -89,4 +89,11 @@ int handlesAccountedFor(const Held& held) {
   return count;
 }
 
+int preparsedAccountedFor(const Held& held) {
+  int count = 0;
+  for (ZHidDevice* device : held.flats) count += reinterpret_cast<ZHID::ZUSBDevice*>(device)->isWork();
+  for (const auto& object : held.objects) count += object->isWork();
+  return count;
+}
+
 }  // namespace fuzz

@@ -71,6 +71,9 @@ void flatCall(Input& in, Held& held);
 
 // The handles the held objects account for; the rest would be leaks.
 int handlesAccountedFor(const Held& held);
+// The most preparsed records the held objects may keep: one a running object, for its
+// by-ID transfers and usage calls.
+int preparsedAccountedFor(const Held& held);
 // The simulated device a path opens, or null.
 sim::Device* deviceAt(const std::string& path);
 

@@ -1,5 +1,6 @@
 // Random simulated devices: identifiers that collide, report lengths at and beyond the
 // staging buffers, up to 20 value capabilities, product strings of any length, faults.
+#include <algorithm>
 #include "harness.hpp"
 
 namespace fuzz {
@@ -19,6 +20,43 @@ std::vector<std::uint16_t> product(Input& in) {
   return units;
 }
 
+// Fields of the simulated parser inside their kind's length: values and buttons,
+// variable and array, of a few IDs, possibly overlapping.
+std::vector<sim::Field> fields(Input& in, HIDP_CAPS& caps) {
+  std::vector<sim::Field> list;
+  const std::uint16_t lengths[] = {caps.InputReportByteLength, caps.OutputReportByteLength,
+                                   caps.FeatureReportByteLength};
+  for (std::size_t n = in.chance(3) ? in.in<std::size_t>(0, 12) : 0; n > 0; --n) {
+    const int kind = in.in<int>(0, 2);
+    const std::uint32_t bits = lengths[kind] * 8u;
+    if (bits < 16) continue;
+    sim::Field f;
+    f.kind = static_cast<zhid::platform::ReportKind>(kind);
+    f.bitOffset = in.in<std::uint32_t>(8, bits - 1);
+    f.elementBits = in.in<std::uint16_t>(1, static_cast<std::uint16_t>(std::min<std::uint32_t>(32, bits - f.bitOffset)));
+    f.count = in.in<std::uint16_t>(1, static_cast<std::uint16_t>(std::max<std::uint32_t>(1, (bits - f.bitOffset) / f.elementBits)));
+    f.cap.isButton = in.chance(3);
+    f.cap.bitField = in.chance(5) ? 0x02 : 0x00;
+    f.cap.reportId = in.chance(4) ? 0 : in.in<std::uint8_t>(0, 4);
+    f.cap.usagePage = in.chance(4) ? 9 : 1;
+    f.cap.usageMin = in.in<std::uint16_t>(0, 8);
+    f.cap.usageMax = static_cast<std::uint16_t>(f.cap.usageMin + in.in<std::uint16_t>(0, 8));
+    f.cap.isRange = f.cap.usageMax != f.cap.usageMin;
+    f.cap.logicalMin = in.chance(4) ? 0 : -in.in<std::int32_t>(1, 100);
+    f.cap.logicalMax = in.in<std::int32_t>(1, 1000);
+    f.cap.physicalMax = in.chance(2) ? 0 : in.in<std::int32_t>(1, 1000);
+    f.cap.dataIndexMin = static_cast<std::uint16_t>(list.size());
+    list.push_back(f);
+  }
+  std::uint16_t* counts[2][3] = {{&caps.NumberInputValueCaps, &caps.NumberOutputValueCaps, &caps.NumberFeatureValueCaps},
+                                 {&caps.NumberInputButtonCaps, &caps.NumberOutputButtonCaps, &caps.NumberFeatureButtonCaps}};
+  if (!list.empty())
+    for (auto& row : counts)
+      for (std::uint16_t* count : row) *count = 0;
+  for (const sim::Field& f : list) ++*counts[f.cap.isButton][static_cast<int>(f.kind)];
+  return list;
+}
+
 sim::Device randomDevice(Input& in, std::size_t index) {
   sim::Device d = sim::device(pathFor(in, index), in.chance(6) ? 0x7A01 : in.byte(),
                               in.in<std::uint16_t>(1, 3), in.in<std::uint16_t>(1, 2), 0xFF00,
@@ -26,6 +64,7 @@ sim::Device randomDevice(Input& in, std::size_t index) {
   d.caps.NumberFeatureValueCaps = in.in<std::uint16_t>(0, 20);
   d.featureValueCaps.resize(in.chance(2) ? 0 : in.in<std::size_t>(1, 20));
   for (HIDP_VALUE_CAPS& cap : d.featureValueCaps) cap = sim::valueCap(in.byte());
+  d.fields = fields(in, d.caps);
   d.product = product(in);
   d.failDetailSize = in.chance(0) || in.in<int>(0, 63) == 0;
   d.failDetailFetch = in.in<int>(0, 63) == 0;
@@ -34,6 +73,7 @@ sim::Device randomDevice(Input& in, std::size_t index) {
   d.failAttributes = in.in<int>(0, 31) == 0;
   d.failPreparsed = in.in<int>(0, 31) == 0;
   d.invalidPreparsed = in.in<int>(0, 31) == 0;
+  d.failCaps = in.in<int>(0, 31) == 0;
   for (int op = 0; op < 6; ++op)
     if (in.in<int>(0, 15) == 0) d.failing.insert(static_cast<sim::Op>(op));
   d.errorCode = in.in<std::uint32_t>(0, 0xFFFF);

@@ -36,7 +36,7 @@ void checkBalance(const fuzz::Held& held) {
   const sim::World& w = sim::world();
   if (w.setsOpen != 0) fuzz::finding("a device-information set left open");
   if (w.blocksHeld != 0) fuzz::finding("a detail buffer not released");
-  if (w.preparsedHeld != 0) fuzz::finding("preparsed data not freed");
+  if (w.preparsedHeld > fuzz::preparsedAccountedFor(held)) fuzz::finding("preparsed data not freed");
   if (w.badCloses != 0) fuzz::finding("a close of a handle that was not open");
   if (w.openHandles() != fuzz::handlesAccountedFor(held))
     fuzz::finding("open handles: " + std::to_string(w.openHandles()) + ", held objects account for " +
@@ -51,6 +51,7 @@ void release(fuzz::Held& held) {
   for (ZHidRawHandle handle : held.raws) zhid::platform::close(handle);
   held.raws.clear();
   if (sim::world().openHandles() != 0) fuzz::finding("handles open after the sequence");
+  if (sim::world().preparsedHeld != 0) fuzz::finding("preparsed data held after the sequence");
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ ZHID_ERROR_NO_MEMORY = 0x20000005
 ZHID_ERROR_NOT_FOUND = 0x20000006
 ZHID_ERROR_TIMEOUT = 0x20000007
 ZHID_ERROR_BAD_ARGUMENT = 0x20000008
-ZHID_ERROR_NO_SUCH_REPORT = 0x20000009
+ZHID_ERROR_PARTIAL_WRITE = 0x20000009
+ZHID_ERROR_NO_SUCH_REPORT = 0x2000000A
 
 # Device strings.
 ZHID_STRING_MANUFACTURER = 1
@@ -201,6 +202,8 @@ FUNCTIONS = {
     "writeData": (c_bool, [c_void_p, _bytes, c_uint32, _u32p]),
     "readData": (c_bool, [c_void_p, _bytes, c_uint32, _u32p]),
     "readDataTimeout": (c_int, [c_void_p, _bytes, c_uint32, _u32p, c_uint32]),
+    "writeDataTimeout": (c_int, [c_void_p, _bytes, c_uint32, _u32p, c_uint32]),
+    "writeDataByReportIdTimeout": (c_int, [c_void_p, c_uint8, _bytes, c_uint32, _u32p, c_uint32]),
     "sendOutputReport": (c_bool, [c_void_p, c_uint8, _bytes, c_uint32]),
     "readInputReport": (c_bool, [c_void_p, c_uint8, _bytes, c_uint32]),
     "getSystemHid": (c_bool, [POINTER(POINTER(ZHidInfo)), c_uint16, POINTER(c_uint16)]),
@@ -418,13 +421,19 @@ class Device:
             _fail("readFeature")
         return bytes(buffer[:length.value])
 
-    def write(self, report):
-        """A whole report (report ID first); returns the count written."""
+    def write(self, report, timeout_ms=None):
+        """A whole report (report ID first); returns the count written, or None when the
+        device did not take it within timeout_ms (None: no timeout)."""
         data, length = _in(report)
         written = c_uint32()
-        if not _lib().writeData(self._device(), data, length, ctypes.byref(written)):
-            _fail("writeData")
-        return written.value
+        if timeout_ms is None:
+            if not _lib().writeData(self._device(), data, length, ctypes.byref(written)):
+                _fail("writeData")
+            return written.value
+        got = _lib().writeDataTimeout(self._device(), data, length, ctypes.byref(written), timeout_ms)
+        if got == ZHID_READ_FAILED:
+            _fail("writeDataTimeout")
+        return written.value if got == ZHID_READ_DATA else None
 
     def read(self, length, timeout_ms=INFINITE):
         """One report of up to length bytes, or None when none came within timeout_ms."""
@@ -447,12 +456,19 @@ class Device:
             _fail("readInputReport")
         return bytes(buffer[:length])
 
-    def write_by_report_id(self, report_id, payload):
+    def write_by_report_id(self, report_id, payload, timeout_ms=None):
+        """payload behind report_id as one report; the count written, or None on a timeout."""
         data, length = _in(payload)
         written = c_uint32()
-        if not _lib().writeDataByReportId(self._device(), report_id, data, length, ctypes.byref(written)):
-            _fail("writeDataByReportId")
-        return written.value
+        if timeout_ms is None:
+            if not _lib().writeDataByReportId(self._device(), report_id, data, length, ctypes.byref(written)):
+                _fail("writeDataByReportId")
+            return written.value
+        got = _lib().writeDataByReportIdTimeout(self._device(), report_id, data, length, ctypes.byref(written),
+                                                timeout_ms)
+        if got == ZHID_READ_FAILED:
+            _fail("writeDataByReportIdTimeout")
+        return written.value if got == ZHID_READ_DATA else None
 
     def read_by_report_id(self, report_id, length):
         """length bytes after byte 0 of one report (zeros where it was short)."""

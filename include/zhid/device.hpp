@@ -24,7 +24,14 @@ namespace ZHID {
 enum class ZReadResult : int { failed = -1, timedOut = 0, data = 1 };
 
 // Finds its device by identifiers or by path, opens a send and a receive handle on it
-// and stages reports in two fixed buffers. One caller at a time; not copyable.
+// and stages the reads' reports in a fixed receive buffer; not copyable.
+// Threads: every read (readData*, the timed reads) is the receive side and uses the
+// receive handle; every other transfer (the writes, timed writes, feature, output and
+// input report calls) is the send side, uses the send handle and stages on the caller's
+// stack. One thread may read while any number of threads send; two threads must not
+// read at once. Lifecycle calls (find, openPath, setDeviceDetail, start, stop,
+// destruction) only while no other call on the object is in progress. Error codes are
+// per thread. A timed call's cancel reaches no other call.
 // Every operation reports failure as false and throws nothing: an allocation that fails
 // inside the library (a find's walk, a report-ID frame) makes the operation return false.
 // After a failure ZHIDTools::lastErrorCode() tells why.
@@ -146,7 +153,11 @@ class ZHID_API ZUSBDevice {
   bool writeDataByReportId(const std::uint8_t* data, std::uint32_t length, std::uint32_t& written);
   bool readDataByReportId(std::uint8_t* destination, std::uint32_t length, std::uint32_t& read);
   // Packages: each packet is a frame of packetSize + 1 bytes, report ID first, staged in a
-  // 2048-byte area; a frame or a packing beyond it is refused before anything is written.
+  // 2048-byte area; a frame or a packing beyond it, or a frame longer than the output
+  // report (where the detail gives its length), is refused before anything is written
+  // (ZHID_ERROR_BAD_LENGTH). A frame the platform takes in part fails the call with
+  // ZHID_ERROR_PARTIAL_WRITE; the frames before it went out. A stopped object refuses
+  // both directions with ZHID_ERROR_NOT_RUNNING.
   bool writeDataByPackage(const std::uint8_t* data, std::uint32_t total, std::uint32_t packetSize);
   bool readDataByPackage(std::uint8_t* destination, std::uint32_t packetSize, std::uint32_t count);
 
@@ -175,6 +186,18 @@ class ZHID_API ZUSBDevice {
   ZReadResult readDataByPackageTimeout(std::uint8_t* destination, std::uint32_t packetSize,
                                        std::uint32_t count, std::uint32_t timeoutMs);
 
+  // Writes with a timeout in milliseconds: as writeData and as writeDataByReportId with
+  // the given ID, but waiting at most timeoutMs for the device to take the report
+  // (0xFFFFFFFF: no limit; 0 gives up unless it is taken at once). data: written holds
+  // the platform's count. timedOut: the device did not take the report in time and it
+  // was withdrawn: nothing was written, written is 0, ZHID_ERROR_TIMEOUT, the device
+  // still usable. failed: as writeData.
+  ZReadResult writeDataTimeout(const std::uint8_t* data, std::uint32_t length,
+                               std::uint32_t& written, std::uint32_t timeoutMs);
+  ZReadResult writeDataByReportIdTimeout(const std::uint8_t& reportID, const std::uint8_t* data,
+                                         std::uint32_t length, std::uint32_t& written,
+                                         std::uint32_t timeoutMs);
+
  private:
   friend struct zhid::DeviceInternals;  // the flat interface reads the detail in place
 
@@ -186,6 +209,7 @@ class ZHID_API ZUSBDevice {
   ZHidDetail detail;
   HANDLE writeHandle;
   HANDLE readHandle;
+  // Unused since send-side calls stage on their caller's stack; kept for the layout.
   std::array<std::uint8_t, bufferSize> sendBuffer;
   std::array<std::uint8_t, bufferSize> recvBuffer;
   bool working;

@@ -24,11 +24,15 @@
 /* No present interface matched the identifiers or the path. */
 #define ZHID_ERROR_NOT_FOUND 0x20000006u
 /* A timed read got no report within its timeout (also the code a timed package read
- * fails with when a later packet does not come in time). */
+ * fails with when a later packet does not come in time), or a timed write's report was
+ * not taken within its timeout. */
 #define ZHID_ERROR_TIMEOUT 0x20000007u
 /* An argument outside the values its function documents (an unknown ZHID_STRING_*). */
 #define ZHID_ERROR_BAD_ARGUMENT 0x20000008u
+/* The platform took fewer bytes of a frame than the frame holds (a package write stops
+ * there: the device did not receive all the data). */
+#define ZHID_ERROR_PARTIAL_WRITE 0x20000009u
 /* The device has no report of that type and ID, or no field with that usage. */
-#define ZHID_ERROR_NO_SUCH_REPORT 0x20000009u
+#define ZHID_ERROR_NO_SUCH_REPORT 0x2000000Au
 
 #endif

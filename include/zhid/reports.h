@@ -9,8 +9,9 @@
  * same capabilities (every field the descriptor determines), collection nodes, report
  * lengths and bit positions as the original. What the parser does not tell cannot be
  * rebuilt:
- * - the order and form of the items (globals are repeated per field; short items only,
- *   the smallest that hold each value; no Push/Pop, no delimiters);
+ * - the order and form of the items (global items are written where they change; short
+ *   items only, the smallest that hold each value; no Push/Pop, no delimiters, so no
+ *   aliased usages);
  * - constant padding at the end of a report that is not the longest of its kind: the
  *   report calls only see the longest length, so such a report ends with its last field;
  *   the longest report of each kind is padded to the length the capabilities give;
@@ -68,8 +69,8 @@ extern "C" {
  * whichever collection. */
 #define ZHID_ANY_COLLECTION 0xFFFFu
 
-/* The largest report descriptor the library rebuilds, in bytes: a buffer this large
- * holds any. */
+/* Room for the longest report descriptor a USB device can have. A rebuild is seldom
+ * longer than the device's own, but may be: a call with capacity 0 gives its size. */
 #define ZHID_DESCRIPTOR_CAPACITY 65535u
 
 #pragma pack(push, 1)

@@ -11,7 +11,13 @@
  *
  * No C++ exception ever leaves a function of this interface: a failure inside (memory
  * running out included) is the function's failure result, null or false, with the console
- * line that the function prints for that failure, if any. */
+ * line that the function prints for that failure, if any.
+ *
+ * Threads, per device: the reads (readData, readDataByReportId, readDataByPackage,
+ * readDataTimeout) are the receive side; every other transfer is the send side, with a
+ * handle of its own. One thread may read while any number of threads send; two threads
+ * must not read at once; initDevice*, openDevice and destroyDevice of a device only while
+ * no other call on it is in progress. Error codes are per thread. */
 #ifndef ZHID_FLAT_H
 #define ZHID_FLAT_H
 
@@ -100,6 +106,18 @@ ZHID_API bool ZHID_CALL readData(ZHidDevice *device, uint8_t *buffer, uint32_t l
 ZHID_API int ZHID_CALL readDataTimeout(ZHidDevice *device, uint8_t *buffer, uint32_t length,
                                        uint32_t *read, uint32_t timeoutMs);
 
+/* writeData, and writeDataByReportId with reportID in byte 0, with a timeout in
+ * milliseconds (0xFFFFFFFF: no limit; 0 gives up unless the device takes the report at
+ * once). Returns ZHID_READ_DATA with the platform's count in *written, ZHID_READ_TIMEOUT
+ * when the device did not take the report in time (it was withdrawn: nothing written,
+ * *written = 0, ZHID_ERROR_TIMEOUT, the device still usable), or ZHID_READ_FAILED
+ * (*written untouched). */
+ZHID_API int ZHID_CALL writeDataTimeout(ZHidDevice *device, const uint8_t *data, uint32_t length,
+                                        uint32_t *written, uint32_t timeoutMs);
+ZHID_API int ZHID_CALL writeDataByReportIdTimeout(ZHidDevice *device, uint8_t reportID,
+                                                  const uint8_t *data, uint32_t length,
+                                                  uint32_t *written, uint32_t timeoutMs);
+
 /* Output and input reports with an explicit report ID. sendOutputReport cuts a longer
  * payload to the output report (up to 2047 bytes are accepted). readInputReport delivers
  * the whole input report, report ID first, and needs length to hold it. */
@@ -132,7 +150,9 @@ ZHID_API ZHidDevice *ZHID_CALL openDevice(const char *path);
  * after its byte 0 (zeros where the read was short); the counts, which include the ID
  * byte, are stored only on success. The package functions cut total bytes into frames
  * of packetSize + 1 bytes (the last filled up with zeros), or read count such frames and
- * deliver their payloads back to back. Reads drop byte 0 of each report whatever it
+ * deliver their payloads back to back. A package write refuses a frame longer than the
+ * output report before writing anything (ZHID_ERROR_BAD_LENGTH) and fails at a frame the
+ * platform took in part (ZHID_ERROR_PARTIAL_WRITE). Reads drop byte 0 of each report whatever it
  * holds. */
 ZHID_API bool ZHID_CALL writeDataByReportId(ZHidDevice *device, uint8_t reportID, const uint8_t *data,
                                             uint32_t length, uint32_t *written);

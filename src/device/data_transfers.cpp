@@ -3,6 +3,7 @@
 #include <zhid/device.hpp>
 
 #include "boundary.hpp"
+#include "device/frame.hpp"
 #include "console.hpp"
 #include "errors/last_error.hpp"
 #include "platform/platform.hpp"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace ZHID {
 
@@ -19,25 +19,6 @@ namespace pf = zhid::platform;
 namespace {
 
 constexpr std::uint32_t noFrame = std::numeric_limits<std::uint32_t>::max();  // + 1 wraps
-
-// A zeroed frame: in the given staging buffer where it fits, else on the heap.
-class Frame {
- public:
-  Frame(std::array<std::uint8_t, ZUSBDevice::bufferSize>& staging, std::size_t size) {
-    if (size <= staging.size()) {
-      bytes_ = staging.data();
-      std::memset(bytes_, 0, size);
-    } else {
-      heap_.assign(size, 0);
-      bytes_ = heap_.data();
-    }
-  }
-  std::uint8_t* data() { return bytes_; }
-
- private:
-  std::uint8_t* bytes_ = nullptr;
-  std::vector<std::uint8_t> heap_;
-};
 
 }  // namespace
 
@@ -80,7 +61,8 @@ bool ZUSBDevice::writeDataByReportId(const std::uint8_t& reportID, const std::ui
   if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
   if (length == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   return zhid::contained(false, [&] {
-    Frame frame(sendBuffer, std::size_t{length} + 1);
+    zhid::SendStage stage;
+    zhid::Frame frame(stage, std::size_t{length} + 1);
     frame.data()[0] = reportID;
     if (length != 0) std::memcpy(frame.data() + 1, data, length);
     const bool ok = pf::write(writeHandle, frame.data(), length + 1, written);
@@ -94,7 +76,7 @@ bool ZUSBDevice::readDataByReportId(const std::uint8_t& reportID, std::uint8_t* 
   if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
   if (length == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   return zhid::contained(false, [&] {
-    Frame frame(recvBuffer, std::size_t{length} + 1);
+    zhid::Frame frame(recvBuffer, std::size_t{length} + 1);
     frame.data()[0] = reportID;
     if (!pf::read(readHandle, frame.data(), length + 1, read)) return false;
     zhid::printLine("readDataFromHandle:\n");
@@ -106,39 +88,27 @@ bool ZUSBDevice::readDataByReportId(const std::uint8_t& reportID, std::uint8_t* 
 
 bool ZUSBDevice::writeDataByPackage(const std::uint8_t& reportID, const std::uint8_t* data,
                                     std::uint32_t total, std::uint32_t packetSize) {
-  // A frame longer than the staging area is refused before anything is allocated.
+  // A frame longer than the staging area or the output report is refused before anything
+  // is written: the platform would cut it (or refuse it after earlier frames went out).
   if (packetSize == 0 || packetSize >= bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   const std::uint64_t packets = (std::uint64_t{total} + packetSize - 1) / packetSize;
   if (total + packets > bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
-
-  // recvBuffer is the packing area: packets back to back, the last possibly short.
-  std::uint8_t* area = recvBuffer.data();
-  std::memset(area, 0, bufferSize);
-  const std::uint8_t id = reportID;
-  std::uint32_t end = 0;
-  for (std::uint32_t pos = 0; pos < total;) {
-    const std::uint32_t chunk = std::min(packetSize, total - pos);
-    area[end] = id;
-    std::memcpy(area + end + 1, data + pos, chunk);
-    pos += chunk;
-    end += chunk + 1;
-  }
+  const std::uint32_t frame = packetSize + 1;
+  const std::uint32_t output = detail.capAbilities.OutputReportByteLength;
+  if (output != 0 && frame > output) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
 
   // Every frame on the wire is packetSize + 1 bytes; a short last one is zero-filled.
-  const std::uint32_t frame = packetSize + 1;
-  for (std::uint32_t p = 0; p < end; p += frame) {
+  zhid::SendStage stage;
+  for (std::uint32_t pos = 0; pos < total;) {
+    const std::uint32_t chunk = std::min(packetSize, total - pos);
+    stage[0] = reportID;
+    std::memcpy(stage.data() + 1, data + pos, chunk);
+    std::memset(stage.data() + 1 + chunk, 0, packetSize - chunk);
+    pos += chunk;
     std::uint32_t done = 0;
-    bool ok;
-    if (end - p >= frame) {
-      ok = pf::write(writeHandle, area + p, frame, done);
-    } else {
-      ok = zhid::contained(false, [&] {
-        Frame last(sendBuffer, frame);  // recvBuffer holds the packets
-        std::memcpy(last.data(), area + p, end - p);
-        return pf::write(writeHandle, last.data(), frame, done);
-      });
-    }
-    if (!ok) return false;
+    if (!pf::write(writeHandle, stage.data(), frame, done)) return false;
+    if (done < frame) return zhid::refuse(ZHID_ERROR_PARTIAL_WRITE);
     zhid::printLine("writeDataToHandle:\n");
   }
   return true;
@@ -150,6 +120,7 @@ bool ZUSBDevice::readDataByPackage(const std::uint8_t& /*reportID*/, std::uint8_
   if (packetSize == 0 || packetSize == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   const std::uint32_t frame = packetSize + 1;
   if (std::uint64_t{count} * frame > bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
+  if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
 
   std::uint8_t* area = recvBuffer.data();
   for (std::uint32_t i = 0; i < count; ++i) {

@@ -2,13 +2,13 @@
 #include <zhid/device.hpp>
 
 #include "boundary.hpp"
+#include "device/frame.hpp"
 #include "console.hpp"
 #include "errors/last_error.hpp"
 #include "platform/timed_read.hpp"
 
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace ZHID {
 
@@ -52,8 +52,8 @@ ZReadResult ZUSBDevice::readDataByReportIdTimeout(std::uint8_t* destination, std
   if (!working) return refused(ZHID_ERROR_NOT_RUNNING);
   if (length == noFrame) return refused(ZHID_ERROR_BAD_LENGTH);
   return zhid::contained(ZReadResult::failed, [&] {
-    std::vector<std::uint8_t> frame(std::size_t{length} + 1);
-    frame[0] = reportId();
+    zhid::Frame frame(recvBuffer, std::size_t{length} + 1);
+    frame.data()[0] = reportId();
     const ZReadResult result = timedRead(readHandle, frame.data(), length + 1, read, timeoutMs);
     // As the untimed read: zero-filled past the received bytes, byte 0 dropped.
     if (result == ZReadResult::data && length != 0)

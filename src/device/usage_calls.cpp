@@ -79,14 +79,17 @@ const pf::Capability* valueCap(const rp::DeviceReports& reports, std::uint8_t re
 
 pf::ReportKind kindOf(std::uint8_t reportType) { return static_cast<pf::ReportKind>(reportType); }
 
+// A get leaves the host's buffer alone; a set or an initialization writes it back.
+enum class Access { read, write };
+
 template <typename Call>
 bool onReport(const rp::DeviceReports& reports, std::uint8_t reportType, const std::uint8_t* report,
-              std::uint32_t length, Call call) {
+              std::uint32_t length, Access access, Call call) {
   return zhid::contained(false, [&] {
     ParserView view(report, length, reports.kindLength(reportType));
     const std::uint32_t status = call(view.data(), view.size());
     if (status != pf::statusSuccess) return refuseStatus(status);
-    view.writeBack();
+    if (access == Access::write) view.writeBack();
     return true;
   });
 }
@@ -98,7 +101,7 @@ bool changeUsages(const ZUSBDevice& device, bool on, std::uint8_t reportType, st
   if (reports == nullptr) return false;
   if (std::find(usages.begin(), usages.end(), 0) != usages.end()) return zhid::refuse(ZHID_ERROR_BAD_ARGUMENT);
   if (usages.empty()) return true;
-  return onReport(*reports, reportType, report, length, [&](std::uint8_t* data, std::uint32_t size) {
+  return onReport(*reports, reportType, report, length, Access::write, [&](std::uint8_t* data, std::uint32_t size) {
     std::uint32_t count = static_cast<std::uint32_t>(usages.size());
     return (on ? pf::setUsages : pf::unsetUsages)(reports->preparsed, kindOf(reportType), usagePage,
                                                   collectionArgument(linkCollection), usages.data(), count,
@@ -118,7 +121,7 @@ bool ZUSBDevice::initializeReport(std::uint8_t reportType, std::uint8_t reportID
   length = held;
   if (capacity < held) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   if (buffer == nullptr) return zhid::refuse(ZHID_ERROR_NULL_POINTER);
-  return onReport(*reports, reportType, buffer, held, [&](std::uint8_t* data, std::uint32_t size) {
+  return onReport(*reports, reportType, buffer, held, Access::write, [&](std::uint8_t* data, std::uint32_t size) {
     return pf::initializeReport(reports->preparsed, kindOf(reportType), reportID, data, size);
   });
 }
@@ -132,7 +135,7 @@ bool ZUSBDevice::getUsageValue(std::uint8_t reportType, std::uint16_t usagePage,
   const pf::Capability* cap = valueCap(*reports, reportType, report[0], usagePage, linkCollection, usage);
   if (cap == nullptr) return zhid::refuse(ZHID_ERROR_NO_SUCH_REPORT);
   std::uint32_t raw = 0;
-  if (!onReport(*reports, reportType, report, length, [&](std::uint8_t* data, std::uint32_t size) {
+  if (!onReport(*reports, reportType, report, length, Access::read, [&](std::uint8_t* data, std::uint32_t size) {
         return pf::getUsageValue(reports->preparsed, kindOf(reportType), usagePage, cap->linkCollection, usage,
                                  raw, data, size);
       }))
@@ -156,7 +159,7 @@ bool ZUSBDevice::setUsageValue(std::uint8_t reportType, std::uint16_t usagePage,
   if (cap == nullptr) return zhid::refuse(ZHID_ERROR_NO_SUCH_REPORT);
   const std::uint64_t mask = cap->bitSize >= 32 ? 0xFFFFFFFFu : (std::uint64_t{1} << cap->bitSize) - 1;
   const auto raw = static_cast<std::uint32_t>(static_cast<std::uint64_t>(value) & mask);
-  return onReport(*reports, reportType, report, length, [&](std::uint8_t* data, std::uint32_t size) {
+  return onReport(*reports, reportType, report, length, Access::write, [&](std::uint8_t* data, std::uint32_t size) {
     return pf::setUsageValue(reports->preparsed, kindOf(reportType), usagePage, cap->linkCollection, usage, raw,
                              data, size);
   });
@@ -172,7 +175,7 @@ bool ZUSBDevice::getScaledUsageValue(std::uint8_t reportType, std::uint16_t usag
   const pf::Capability* cap = valueCap(*reports, reportType, report[0], usagePage, linkCollection, usage);
   if (cap == nullptr) return zhid::refuse(ZHID_ERROR_NO_SUCH_REPORT);
   std::int32_t scaled = 0;
-  if (!onReport(*reports, reportType, report, length, [&](std::uint8_t* data, std::uint32_t size) {
+  if (!onReport(*reports, reportType, report, length, Access::read, [&](std::uint8_t* data, std::uint32_t size) {
         return pf::getScaledUsageValue(reports->preparsed, kindOf(reportType), usagePage, cap->linkCollection,
                                        usage, scaled, data, size);
       }))
@@ -189,7 +192,7 @@ bool ZUSBDevice::setScaledUsageValue(std::uint8_t reportType, std::uint16_t usag
   if (usage == 0) return zhid::refuse(ZHID_ERROR_BAD_ARGUMENT);
   const pf::Capability* cap = valueCap(*reports, reportType, report[0], usagePage, linkCollection, usage);
   if (cap == nullptr) return zhid::refuse(ZHID_ERROR_NO_SUCH_REPORT);
-  return onReport(*reports, reportType, report, length, [&](std::uint8_t* data, std::uint32_t size) {
+  return onReport(*reports, reportType, report, length, Access::write, [&](std::uint8_t* data, std::uint32_t size) {
     return pf::setScaledUsageValue(reports->preparsed, kindOf(reportType), usagePage, cap->linkCollection, usage,
                                    value, data, size);
   });
@@ -203,7 +206,7 @@ bool ZUSBDevice::getUsages(std::uint8_t reportType, std::uint16_t usagePage, std
   return zhid::contained(false, [&] {
     std::vector<std::uint16_t> found(reports->kindLength(reportType) * 8u + 1u);
     std::uint32_t count = static_cast<std::uint32_t>(found.size());
-    if (!onReport(*reports, reportType, report, length, [&](std::uint8_t* data, std::uint32_t size) {
+    if (!onReport(*reports, reportType, report, length, Access::read, [&](std::uint8_t* data, std::uint32_t size) {
           return pf::getUsages(reports->preparsed, kindOf(reportType), usagePage, collectionArgument(linkCollection),
                                found.data(), count, data, size);
         }))

@@ -66,7 +66,6 @@ ZUSBDevice::ZUSBDevice()
 
 ZUSBDevice::~ZUSBDevice() {
   zhid::printLine("~USBDevice\n");
-  // Also closes a send handle left open by a start whose receive open failed.
   closeHandles();
 }
 
@@ -152,7 +151,7 @@ bool ZUSBDevice::setDeviceDetail(ZHidDetail d) {
 
 bool ZUSBDevice::startDevice() {
   if (working) return zhid::refuse(ZHID_ERROR_RUNNING);
-  closeHandles();  // a send handle left by an earlier half-failed start
+  closeHandles();
   featureButtonReportId = 0;
   // Before the opens: a presence listener running now follows the device from before them.
   zhid::presence::track(this, detail.devicePath);
@@ -165,7 +164,8 @@ bool ZUSBDevice::startDevice() {
   }
   readHandle = pf::open(detail.devicePath, pf::accessReceive, pf::flagsNormal);
   if (readHandle == pf::invalidHandle()) {
-    zhid::presence::untrack(this);
+    // A failed start leaves nothing open: no transfer can go through half a device.
+    closeHandles();
     zhid::printLine("error : CreateFile\n");
     zhid::printLine("打开读取句柄失败\n");
     return false;

@@ -95,7 +95,7 @@ bool pathLayout(const std::string& path, ZHidLayout& layout) {
   std::optional<pf::UniquePreparsed> preparsed = preparsedOf(handle.get());
   if (!preparsed) return false;
   HIDP_CAPS caps{};
-  pf::getCaps(preparsed->get(), caps);
+  if (pf::getCaps(preparsed->get(), caps) != pf::statusSuccess) return false;
 
   ZHidLayout filled{};
   filled.size = sizeof(ZHidLayout);

@@ -18,6 +18,7 @@ std::string libraryErrorText(std::uint32_t code) {
     case ZHID_ERROR_NOT_FOUND: return "No present HID interface matches.";
     case ZHID_ERROR_TIMEOUT: return "No report arrived within the timeout.";
     case ZHID_ERROR_BAD_ARGUMENT: return "An argument is outside its documented values.";
+    case ZHID_ERROR_PARTIAL_WRITE: return "The device took only part of a frame.";
     case ZHID_ERROR_NO_SUCH_REPORT: return "The device has no such report or usage.";
     default: return {};
   }

@@ -1,4 +1,4 @@
-// The flat interface's timed read and last-error queries.
+// The flat interface's timed read and writes and last-error queries.
 #include <zhid/device.hpp>
 #include <zhid/zhid.h>
 
@@ -19,6 +19,20 @@ std::size_t fitting(const std::string& text, std::uint32_t capacity) {
   return n;
 }
 
+// A timed write of the flat interface: the count is stored unless the call failed.
+template <typename Write>
+int timedWrite(ZHidDevice* device, uint32_t* written, Write write) {
+  if (device == nullptr) {
+    zhid::setLastError(ZHID_ERROR_NULL_POINTER);
+    return ZHID_READ_FAILED;
+  }
+  std::uint32_t count = 0;
+  const ZHID::ZReadResult result = zhid::contained(
+      ZHID::ZReadResult::failed, [&] { return write(*reinterpret_cast<ZHID::ZUSBDevice*>(device), count); });
+  if (result != ZHID::ZReadResult::failed && written != nullptr) *written = count;
+  return static_cast<int>(result);
+}
+
 }  // namespace
 
 extern "C" {
@@ -36,6 +50,20 @@ int ZHID_CALL readDataTimeout(ZHidDevice* device, uint8_t* buffer, uint32_t leng
   });
   if (result != ZHID::ZReadResult::failed && read != nullptr) *read = count;
   return static_cast<int>(result);
+}
+
+int ZHID_CALL writeDataTimeout(ZHidDevice* device, const uint8_t* data, uint32_t length,
+                               uint32_t* written, uint32_t timeoutMs) {
+  return timedWrite(device, written, [&](ZHID::ZUSBDevice& object, std::uint32_t& count) {
+    return object.writeDataTimeout(data, length, count, timeoutMs);
+  });
+}
+
+int ZHID_CALL writeDataByReportIdTimeout(ZHidDevice* device, uint8_t reportID, const uint8_t* data,
+                                         uint32_t length, uint32_t* written, uint32_t timeoutMs) {
+  return timedWrite(device, written, [&](ZHID::ZUSBDevice& object, std::uint32_t& count) {
+    return object.writeDataByReportIdTimeout(reportID, data, length, count, timeoutMs);
+  });
 }
 
 uint32_t ZHID_CALL getLastErrorCode(void) { return zhid::lastErrorCode(); }

@@ -31,6 +31,7 @@ constexpr std::uint32_t flagsNone = 0;
 constexpr std::uint32_t flagsNormal = 0x00000080;      // FILE_ATTRIBUTE_NORMAL
 constexpr std::uint32_t flagsOverlapped = 0x40000000;  // FILE_FLAG_OVERLAPPED
 
+constexpr std::uint32_t statusSuccess = 0x00110000;  // the HID parser's
 constexpr std::uint32_t statusInvalidPreparsedData = 0xC0110001;
 
 // Room for the setup service's interface record (28 bytes on 32-bit, 32 on 64-bit).

@@ -12,7 +12,6 @@
 
 namespace zhid::platform {
 
-constexpr std::uint32_t statusSuccess = 0x00110000;         // HIDP_STATUS_SUCCESS
 constexpr std::uint32_t statusBufferTooSmall = 0xC0110007;  // HIDP_STATUS_BUFFER_TOO_SMALL
 constexpr std::uint32_t statusUsageNotFound = 0xC0110004;   // HIDP_STATUS_USAGE_NOT_FOUND
 

@@ -20,6 +20,7 @@ static_assert(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) == detailP
 static_assert(accessSend == (FILE_GENERIC_READ | FILE_GENERIC_WRITE));
 static_assert(accessReceive == GENERIC_READ && accessRaw == GENERIC_WRITE);
 static_assert(flagsNormal == FILE_ATTRIBUTE_NORMAL && flagsOverlapped == FILE_FLAG_OVERLAPPED);
+static_assert(statusSuccess == static_cast<std::uint32_t>(HIDP_STATUS_SUCCESS));
 static_assert(statusInvalidPreparsedData == static_cast<std::uint32_t>(HIDP_STATUS_INVALID_PREPARSED_DATA));
 
 namespace {

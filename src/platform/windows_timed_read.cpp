@@ -1,10 +1,13 @@
-// A read with a timeout on a synchronous handle. The calling thread reads; a thread-pool
-// timer fires at the timeout and cancels the caller's synchronous I/O, again every
-// millisecond until the caller is out of ReadFile (a cancel that comes before the read
-// reaches the driver finds nothing to cancel). The caller marks itself finished under
-// the lock that every cancel holds, then waits for the timer's callbacks, so no cancel
-// can reach a later call of the thread and no callback outlives the call. A read that
-// completes despite a cancel keeps its report; a cancelled one consumed nothing.
+// Reads and writes with a timeout on synchronous handles. The calling thread does the
+// transfer; one canceller thread of the library's, shared by every timed transfer of the
+// process, cancels the caller's synchronous I/O at its deadline, and again every
+// millisecond, then less often, until the caller is out of the transfer (a cancel that
+// comes before the request reaches the driver finds nothing to cancel). So the process has at most one
+// such thread whatever the rate of timed calls; it ends after a while without any.
+//
+// A caller marks itself finished, and leaves the canceller's list, under the lock that
+// every cancel is issued under, so no cancel reaches a later call of the thread. A
+// transfer that completes despite a cancel keeps its result; a cancelled one moved nothing.
 #include "platform/timed_read.hpp"
 
 #include "errors/last_error.hpp"
@@ -15,32 +18,110 @@ namespace zhid::platform {
 
 namespace {
 
-constexpr LONGLONG ticksPerMs = 10000;  // the timer's 100 ns units
-constexpr DWORD retryMs = 1;
+constexpr LONGLONG ticksPerMs = 10000;  // 100 ns units
+// A cancel that found nothing is repeated after 1 ms, then at doubling intervals up to
+// 64 ms: a request the platform cannot withdraw is not asked again every millisecond.
+constexpr LONGLONG firstRetryTicks = ticksPerMs;
+constexpr LONGLONG lastRetryTicks = 64 * ticksPerMs;
+constexpr DWORD idleMs = 2000;  // the canceller ends after this long without a timed call
 
-struct Watch {
-  HANDLE reader = nullptr;  // the calling thread, with the right to cancel its I/O
-  SRWLOCK lock = SRWLOCK_INIT;
-  bool finished = false;   // the caller is out of ReadFile
-  bool cancelled = false;  // a cancel was issued
-};
-
-void arm(PTP_TIMER timer, DWORD delayMs) {
-  ULARGE_INTEGER due;
-  due.QuadPart = static_cast<ULONGLONG>(-static_cast<LONGLONG>(delayMs) * ticksPerMs);  // relative
-  FILETIME time{due.LowPart, due.HighPart};
-  SetThreadpoolTimer(timer, &time, 0, 0);
+LONGLONG now() {
+  static const LONGLONG frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f.QuadPart;
+  }();
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  // Whole seconds and the rest apart, so the product cannot overflow.
+  return counter.QuadPart / frequency * 10000000 + counter.QuadPart % frequency * 10000000 / frequency;
 }
 
-void CALLBACK onTimeout(PTP_CALLBACK_INSTANCE, PVOID context, PTP_TIMER timer) {
-  Watch& watch = *static_cast<Watch*>(context);
-  AcquireSRWLockExclusive(&watch.lock);
-  if (!watch.finished) {
-    watch.cancelled = true;
-    CancelSynchronousIo(watch.reader);
-    arm(timer, retryMs);  // in case the read had not reached the driver yet
+// One timed call in progress, on its caller's stack.
+struct Waiter {
+  HANDLE caller = nullptr;  // the calling thread, with the right to cancel its I/O
+  LONGLONG due = 0;         // when the next cancel is issued, in now()'s units
+  LONGLONG retry = firstRetryTicks;
+  bool cancelled = false;   // a cancel was issued
+  Waiter* next = nullptr;
+};
+
+// The canceller's state: created once, kept for the life of the process.
+struct Canceller {
+  SRWLOCK lock = SRWLOCK_INIT;
+  Waiter* waiters = nullptr;
+  bool running = false;      // a canceller thread serves the list
+  HANDLE wake = nullptr;     // auto-reset: a waiter with an earlier deadline came
+  HANDLE timer = nullptr;    // the earliest deadline
+};
+
+Canceller canceller;
+
+// Issues the cancels that are due, with the lock held; gives the time to the next one,
+// or -1 when no call waits.
+LONGLONG cancelDue() {
+  LONGLONG next = -1;
+  const LONGLONG t = now();
+  for (Waiter* w = canceller.waiters; w != nullptr; w = w->next) {
+    if (w->due <= t) {
+      w->cancelled = true;
+      CancelSynchronousIo(w->caller);
+      w->due = t + w->retry;  // in case the request had not reached the driver yet
+      if (w->retry < lastRetryTicks) w->retry *= 2;
+    }
+    const LONGLONG left = w->due - t;
+    if (next < 0 || left < next) next = left;
   }
-  ReleaseSRWLockExclusive(&watch.lock);
+  return next;
+}
+
+DWORD WINAPI cancellerMain(void* module) {
+  HANDLE events[2] = {canceller.wake, canceller.timer};
+  AcquireSRWLockExclusive(&canceller.lock);
+  for (;;) {
+    const LONGLONG left = cancelDue();
+    DWORD waitMs = idleMs;
+    if (left >= 0) {
+      LARGE_INTEGER due;
+      due.QuadPart = -(left > 0 ? left : 1);  // relative
+      SetWaitableTimer(canceller.timer, &due, 0, nullptr, nullptr, FALSE);
+      waitMs = INFINITE;
+    } else {
+      CancelWaitableTimer(canceller.timer);
+    }
+    ReleaseSRWLockExclusive(&canceller.lock);
+    const DWORD woke = WaitForMultipleObjects(2, events, FALSE, waitMs);
+    AcquireSRWLockExclusive(&canceller.lock);
+    if (woke == WAIT_TIMEOUT && canceller.waiters == nullptr) break;
+  }
+  canceller.running = false;
+  ReleaseSRWLockExclusive(&canceller.lock);
+  // The thread holds the module, so a host's FreeLibrary cannot unload the code it runs.
+  FreeLibraryAndExitThread(static_cast<HMODULE>(module), 0);
+  return 0;
+}
+
+// With the lock held: a canceller thread runs, or false with the platform's code.
+bool ensureCanceller() {
+  if (canceller.running) return true;
+  if (canceller.wake == nullptr) canceller.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (canceller.timer == nullptr) canceller.timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+  if (canceller.wake == nullptr || canceller.timer == nullptr) return false;
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                          reinterpret_cast<LPCWSTR>(&cancellerMain), &module))
+    return false;
+  HANDLE thread = CreateThread(nullptr, 64 * 1024, cancellerMain, module,
+                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread == nullptr) {
+    const DWORD code = GetLastError();
+    FreeLibrary(module);
+    SetLastError(code);
+    return false;
+  }
+  CloseHandle(thread);
+  canceller.running = true;
+  return true;
 }
 
 // Keeps a failed step's code as the thread's last error and in the platform's own.
@@ -49,23 +130,6 @@ TimedRead failedWith(DWORD code) {
   SetLastError(code);
   return TimedRead::failed;
 }
-
-class Timer {
- public:
-  explicit Timer(Watch& watch) : timer_(CreateThreadpoolTimer(onTimeout, &watch, nullptr)) {}
-  Timer(const Timer&) = delete;
-  Timer& operator=(const Timer&) = delete;
-  ~Timer() {
-    if (timer_ == nullptr) return;
-    SetThreadpoolTimer(timer_, nullptr, 0, 0);
-    WaitForThreadpoolTimerCallbacks(timer_, TRUE);
-    CloseThreadpoolTimer(timer_);
-  }
-  PTP_TIMER get() const { return timer_; }
-
- private:
-  PTP_TIMER timer_;
-};
 
 class ThreadHandle {
  public:
@@ -84,36 +148,96 @@ class ThreadHandle {
   HANDLE handle_ = nullptr;
 };
 
-}  // namespace
+// The caller's entry in the canceller's list for the span of one transfer.
+class Watched {
+ public:
+  explicit Watched(Waiter& waiter) : waiter_(waiter) {}
+  Watched(const Watched&) = delete;
+  Watched& operator=(const Watched&) = delete;
 
-TimedRead readTimed(Handle handle, void* data, std::uint32_t length, std::uint32_t& done,
-                    std::uint32_t timeoutMs) {
+  bool enter(std::uint32_t timeoutMs) {
+    AcquireSRWLockExclusive(&canceller.lock);
+    if (!ensureCanceller()) {
+      const DWORD code = GetLastError();
+      ReleaseSRWLockExclusive(&canceller.lock);
+      SetLastError(code);
+      return false;
+    }
+    waiter_.due = now() + static_cast<LONGLONG>(timeoutMs) * ticksPerMs;
+    waiter_.next = canceller.waiters;
+    canceller.waiters = &waiter_;
+    entered_ = true;
+    ReleaseSRWLockExclusive(&canceller.lock);
+    SetEvent(canceller.wake);
+    return true;
+  }
+
+  // After the transfer: no cancel is issued for this call from here on.
+  ~Watched() {
+    if (!entered_) return;
+    AcquireSRWLockExclusive(&canceller.lock);
+    for (Waiter** link = &canceller.waiters; *link != nullptr; link = &(*link)->next) {
+      if (*link == &waiter_) {
+        *link = waiter_.next;
+        break;
+      }
+    }
+    ReleaseSRWLockExclusive(&canceller.lock);
+  }
+
+ private:
+  Waiter& waiter_;
+  bool entered_ = false;
+};
+
+// One synchronous transfer under the canceller's watch.
+template <typename Transfer>
+TimedRead timed(std::uint32_t& done, std::uint32_t timeoutMs, Transfer transfer) {
   done = 0;
-  if (timeoutMs == waitForever)
-    return read(handle, data, length, done) ? TimedRead::data : TimedRead::failed;
-
-  ThreadHandle reader;
-  if (reader.get() == nullptr) return failedWith(GetLastError());
-  Watch watch;
-  watch.reader = reader.get();
-  Timer timer(watch);
-  if (timer.get() == nullptr) return failedWith(GetLastError());
-  arm(timer.get(), timeoutMs);
-
+  ThreadHandle caller;
+  if (caller.get() == nullptr) return failedWith(GetLastError());
+  Waiter waiter;
+  waiter.caller = caller.get();
   DWORD count = 0;
-  const BOOL ok = ReadFile(handle, data, length, &count, nullptr);
-  const DWORD code = ok ? ERROR_SUCCESS : GetLastError();
-  AcquireSRWLockExclusive(&watch.lock);
-  watch.finished = true;
-  ReleaseSRWLockExclusive(&watch.lock);
-
+  BOOL ok;
+  DWORD code;
+  {
+    Watched watched(waiter);
+    if (!watched.enter(timeoutMs)) return failedWith(GetLastError());
+    ok = transfer(count);
+    code = ok ? ERROR_SUCCESS : GetLastError();
+  }
   done = count;
   if (ok) return TimedRead::data;
-  if (code == ERROR_OPERATION_ABORTED && watch.cancelled) {
+  if (code == ERROR_OPERATION_ABORTED && waiter.cancelled) {
     done = 0;
     return TimedRead::timedOut;
   }
   return failedWith(code);
+}
+
+}  // namespace
+
+TimedRead readTimed(Handle handle, void* data, std::uint32_t length, std::uint32_t& done,
+                    std::uint32_t timeoutMs) {
+  if (timeoutMs == waitForever) {
+    done = 0;
+    return read(handle, data, length, done) ? TimedRead::data : TimedRead::failed;
+  }
+  return timed(done, timeoutMs, [&](DWORD& count) {
+    return ReadFile(handle, data, length, &count, nullptr);
+  });
+}
+
+TimedRead writeTimed(Handle handle, const void* data, std::uint32_t length, std::uint32_t& done,
+                     std::uint32_t timeoutMs) {
+  if (timeoutMs == waitForever) {
+    done = 0;
+    return write(handle, data, length, done) ? TimedRead::data : TimedRead::failed;
+  }
+  return timed(done, timeoutMs, [&](DWORD& count) {
+    return WriteFile(handle, data, length, &count, nullptr);
+  });
 }
 
 }  // namespace zhid::platform

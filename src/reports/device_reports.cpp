@@ -36,9 +36,10 @@ std::vector<pf::Capability> capsOf(pf::Preparsed preparsed, pf::ReportKind kind,
 }
 
 std::unique_ptr<DeviceReports> read(pf::Handle handle) {
+  // The owner first: an allocation that fails after the query would leak the data.
+  auto reports = std::make_unique<DeviceReports>();
   pf::Preparsed raw = nullptr;
   if (!pf::getPreparsedData(handle, raw)) return nullptr;
-  auto reports = std::make_unique<DeviceReports>();
   reports->preparsed = raw;
   std::optional<Layout> layout = probeLayout(raw);
   if (!layout) return nullptr;

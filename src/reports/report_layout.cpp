@@ -247,10 +247,8 @@ void addReports(Layout& layout, pf::ReportKind kind, std::size_t firstField) {
       longest = id;
     }
   }
-  for (auto& entry : byId) {
-    // Named copies: a lambda may not capture a structured binding in C++17 (clang refuses).
-    const auto id = entry.first;
-    auto& indices = entry.second;
+  for (auto& [reportId, indices] : byId) {
+    const std::uint8_t id = reportId;  // a lambda cannot capture a structured binding
     Report report{kind, id, 0, {}};
     std::uint32_t cursor = 8;
     auto pad = [&](std::uint32_t to) {

@@ -102,12 +102,20 @@ def differ(want, got, want_name, got_name):
                                         [l + "\n" for l in got.split("\n")], want_name, got_name))
 
 
+def runs_session(cmake, name):
+    """Whether the CMake text names the session: as is, or with its first word a variable
+    (a loop's ${language}-from-zip for csharp-from-zip)."""
+    tail = name[name.find("-"):] if "-" in name else None
+    return name in cmake or bool(tail and re.search(r"\$\{\w+\}" + re.escape(tail) + r"\b", cmake))
+
+
 def check(src):
     failures, shown = [], set()
     # What the tests run: a session or an output block no CMakeLists.txt names is never run.
-    cmake = "\n".join(open(f, encoding="utf-8").read() for f in glob.glob(os.path.join(src, "**", "CMakeLists.txt"),
-                                                                       recursive=True)
-                      if "/build/" not in f.replace(os.sep, "/"))
+    cmake = "\n".join(open(f, encoding="utf-8").read()
+                      for pattern in ("CMakeLists.txt", "*.cmake")
+                      for f in glob.glob(os.path.join(src, "**", pattern), recursive=True)
+                      if not os.path.relpath(f, src).startswith(("build", "dist")))
     for readme in user_readmes(src):
         for block in blocks(src, readme):
             if block.marker is None:
@@ -116,7 +124,7 @@ def check(src):
                 continue
             kind, path, name = block.marker
             if kind == "session":
-                if path not in cmake:
+                if not runs_session(cmake, path):
                     failures.append(f"{block.where()}: no test runs session {path}")
                 continue
             file = os.path.join(src, path)

@@ -106,6 +106,28 @@ int readDataTimeout(ZHidDevice *d, uint8_t *buffer, uint32_t length, uint32_t *r
   pendingLength = 0;
   return ZHID_READ_DATA;
 }
+/* A timed write of more than 64 bytes is never taken: the timeout. */
+int writeDataTimeout(ZHidDevice *d, const uint8_t *data, uint32_t length, uint32_t *written, uint32_t timeoutMs) {
+  called("writeDataTimeout");
+  (void)timeoutMs;
+  if (!valid(d)) return ZHID_READ_FAILED;
+  if (length > 64) return (*written = 0, fail(ZHID_ERROR_TIMEOUT, "not taken"), ZHID_READ_TIMEOUT);
+  keep(data, length);
+  *written = length;
+  return ZHID_READ_DATA;
+}
+int writeDataByReportIdTimeout(ZHidDevice *d, uint8_t id, const uint8_t *data, uint32_t length, uint32_t *written,
+                               uint32_t timeoutMs) {
+  called("writeDataByReportIdTimeout");
+  (void)timeoutMs;
+  if (!valid(d)) return ZHID_READ_FAILED;
+  if (length > 64) return (*written = 0, fail(ZHID_ERROR_TIMEOUT, "not taken"), ZHID_READ_TIMEOUT);
+  pending[0] = id;
+  memcpy(pending + 1, data, length);
+  pendingLength = length + 1;
+  *written = length + 1;
+  return ZHID_READ_DATA;
+}
 bool sendOutputReport(ZHidDevice *d, uint8_t id, const uint8_t *data, uint32_t length) {
   called("sendOutputReport");
   if (!valid(d)) return false;

@@ -1,5 +1,7 @@
 #include "sim_platform.hpp"
 
+#include "platform/timed_read.hpp"
+
 #include "errors/last_error.hpp"
 #include "sim_notifications.hpp"
 
@@ -87,6 +89,7 @@ const char* opName(Op op) {
     case Op::write: return "write";
     case Op::read: return "read";
     case Op::readTimed: return "readTimed";
+    case Op::writeTimed: return "writeTimed";
   }
   return "?";
 }
@@ -302,7 +305,9 @@ void freePreparsedData(Preparsed) { --theWorld.preparsedHeld; }
 
 std::uint32_t getCaps(Preparsed preparsed, HIDP_CAPS& caps) {
   if (sim::injected("getCaps")) return statusInvalidPreparsedData;
-  caps = static_cast<sim::Device*>(preparsed)->caps;
+  const sim::Device& device = *static_cast<sim::Device*>(preparsed);
+  if (device.failCaps) return statusInvalidPreparsedData;
+  caps = device.caps;
   return sim::statusSuccess;
 }
 
@@ -341,6 +346,22 @@ bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t&
   if (device->writesBeforeFailure > 0) --device->writesBeforeFailure;
   done = device->writeDone.value_or(length);
   return true;
+}
+
+// A held write times out (or, waiting forever, fails rather than hang the test); others
+// go as write() goes.
+TimedRead writeTimed(Handle handle, const void* data, std::uint32_t length, std::uint32_t& done,
+                     std::uint32_t timeoutMs) {
+  done = 0;
+  sim::Device* device = sim::transfer(sim::Op::writeTimed, handle, data, length);
+  if (device == nullptr) return TimedRead::failed;
+  if (device->holdWrites)
+    return timeoutMs == waitForever ? (sim::fail(device->errorCode), TimedRead::failed)
+                                    : TimedRead::timedOut;
+  if (device->writesBeforeFailure == 0) return sim::fail(device->errorCode), TimedRead::failed;
+  if (device->writesBeforeFailure > 0) --device->writesBeforeFailure;
+  done = device->writeDone.value_or(length);
+  return TimedRead::data;
 }
 
 bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done) {

@@ -16,7 +16,7 @@ namespace sim {
 
 using zhid::platform::Handle;
 
-enum class Op { setFeature, getFeature, setOutputReport, getInputReport, write, read, readTimed };
+enum class Op { setFeature, getFeature, setOutputReport, getInputReport, write, read, readTimed, writeTimed };
 
 // The platform's codes that the simulation records for its own failures.
 constexpr std::uint32_t errorFileNotFound = 2;
@@ -62,6 +62,7 @@ struct Device {
   bool failAttributes = false;
   bool failPreparsed = false;
   bool invalidPreparsed = false;
+  bool failCaps = false;  // the capabilities query rejects preparsed data it was given
 
   // Transfers.
   std::set<Op> failing;
@@ -71,6 +72,7 @@ struct Device {
   std::deque<Read> reads;                    // results of successive reads; empty fails
   std::optional<std::uint32_t> writeDone;    // the count a write reports, else its length
   int writesBeforeFailure = -1;              // writes that succeed before all fail; -1: all do
+  bool holdWrites = false;  // the device takes no output report: a timed write times out
 
   // Strings and capability report IDs beyond the detail (sim_device_info.cpp). The
   // feature value IDs are those of featureValueCaps; HIDP_CAPS counts are the test's.

@@ -13,6 +13,8 @@ constexpr std::uint32_t statusInvalidReportLength = 0xC0110003;
 constexpr std::uint32_t statusIncompatibleReportId = 0xC011000A;
 constexpr std::uint32_t statusValueOutOfRange = 0xC0110008;
 
+bool isArray(const sim::Field& f) { return f.cap.isButton && (f.cap.bitField & 0x02) == 0; }
+
 const sim::Device& deviceOf(Preparsed preparsed) { return *static_cast<const sim::Device*>(preparsed); }
 
 std::uint16_t kindLength(const sim::Device& d, ReportKind kind) {
@@ -42,8 +44,6 @@ std::uint32_t takeBits(const void* report, std::uint32_t offset, std::uint32_t b
   return value;
 }
 
-bool isArray(const sim::Field& f) { return f.cap.isButton && (f.cap.bitField & 0x02) == 0; }
-
 // The field of kind with the usage in report's ID; statusIncompatibleReportId where the
 // usage is only in other reports.
 template <typename Match>
@@ -54,8 +54,10 @@ std::uint32_t findField(const sim::Device& d, ReportKind kind, std::uint16_t pag
   const std::uint8_t id = *static_cast<const std::uint8_t*>(report);
   bool elsewhere = false;
   for (const sim::Field& f : d.fields)
+    // A variable field's usages name its elements: one past its count is in no report.
     if (f.kind == kind && match(f) && f.cap.usagePage == page && usage >= f.cap.usageMin &&
-        usage <= f.cap.usageMax && (link == 0 || link == f.cap.linkCollection)) {
+        usage <= f.cap.usageMax && (link == 0 || link == f.cap.linkCollection) &&
+        (isArray(f) || usage - f.cap.usageMin < f.count)) {
       if (f.cap.reportId != id) {
         elsewhere = true;
         continue;
@@ -170,7 +172,7 @@ std::uint32_t getUsages(Preparsed preparsed, ReportKind kind, std::uint16_t usag
         (link != 0 && link != f.cap.linkCollection))
       continue;
     if (!isArray(f)) {
-      for (std::uint32_t u = f.cap.usageMin; u <= f.cap.usageMax; ++u)
+      for (std::uint32_t u = f.cap.usageMin; u <= f.cap.usageMax && u - f.cap.usageMin < f.count; ++u)
         if (takeBits(report, f.bitOffset + (u - f.cap.usageMin), 1)) on.push_back(static_cast<std::uint16_t>(u));
       continue;
     }

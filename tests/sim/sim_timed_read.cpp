@@ -13,8 +13,10 @@ TimedRead readTimed(Handle handle, void* data, std::uint32_t length, std::uint32
                     std::uint32_t timeoutMs) {
   done = 0;
   sim::World& w = sim::world();
-  w.transfers.push_back({sim::Op::readTimed, handle, {}});
-  w.readTimeouts.push_back(timeoutMs);
+  if (w.keepRecords) {
+    w.transfers.push_back({sim::Op::readTimed, handle, {}});
+    w.readTimeouts.push_back(timeoutMs);
+  }
   if (sim::injected("readTimed")) return TimedRead::failed;
   sim::Device* device = sim::deviceOf(handle);
   if (device == nullptr) return sim::fail(sim::errorInvalidHandle), TimedRead::failed;

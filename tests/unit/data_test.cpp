@@ -1,7 +1,11 @@
+#include <zhid/errors.h>
+#include <zhid/tools.hpp>
+
 #include "running_device.hpp"
 
 #include <limits>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -125,6 +129,49 @@ TEST_F(Data, PackageWriteStopsAtTheFirstFailedFrame) {
   EXPECT_EQ(lines(), Lines{});
 }
 
+// A package write succeeds only when every frame went out whole: a frame longer than the
+// output report is refused before anything is written, and a frame the platform took in
+// part stops the call with the library's code.
+struct CutFrame {
+  const char* name;
+  std::uint16_t outputLength;
+  std::uint32_t total, packetSize;
+  std::optional<std::uint32_t> writeDone;  // the count each write reports; absent: all
+  std::uint32_t code;                      // 0: the call succeeds
+  std::size_t writes;
+  std::size_t lines;
+};
+
+class PackageFrames : public sim::RunningDevice, public ::testing::WithParamInterface<CutFrame> {};
+
+TEST_P(PackageFrames, SucceedOnlyWhenEachWentOutWhole) {
+  const CutFrame& c = GetParam();
+  withCaps(8, 9, c.outputLength);
+  simDevice().writeDone = c.writeDone;
+  w.transfers.clear();
+  lines();
+  const Bytes data = counting(c.total);
+  sim::fail(0x12345678);
+  EXPECT_EQ(device->writeDataByPackage(data.data(), c.total, c.packetSize), c.code == 0);
+  if (c.code != 0) {
+    EXPECT_EQ(ZHID::ZHIDTools::lastErrorCode(), c.code);
+  }
+  EXPECT_EQ(w.transfersOf(Op::write).size(), c.writes);
+  EXPECT_EQ(lines(), Lines(c.lines, "writeDataToHandle:"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackageFrames,
+    ::testing::Values(
+        CutFrame{"FrameLongerThanTheOutputReport", 9, 16, 9, std::nullopt, ZHID_ERROR_BAD_LENGTH, 0, 0},
+        CutFrame{"FrameOfTheOutputReport", 9, 16, 8, std::nullopt, 0, 2, 2},
+        CutFrame{"ShorterFrameThanTheOutputReport", 9, 16, 4, std::nullopt, 0, 4, 4},
+        CutFrame{"OutputLengthUnknown", 0, 16, 9, std::nullopt, 0, 2, 2},
+        CutFrame{"PlatformTookPartOfTheFirstFrame", 9, 16, 8, 8, ZHID_ERROR_PARTIAL_WRITE, 1, 0},
+        CutFrame{"PlatformTookNothing", 9, 16, 8, 0, ZHID_ERROR_PARTIAL_WRITE, 1, 0},
+        CutFrame{"PlatformTookMoreThanTheFrame", 9, 16, 4, 9, 0, 4, 4}),
+    [](const ::testing::TestParamInfo<CutFrame>& info) { return info.param.name; });
+
 TEST_F(Data, PackageReadDeliversPayloadsPacketByPacket) {
   simDevice().reads = {{{2, 1, 2, 3, 4}}, {{2, 5, 6, 7, 8}}, {{2, 9, 10, 11, 12}}};
   Bytes in(13, 0xEE);
@@ -172,7 +219,8 @@ TEST_F(Data, CallsBeyondTheStagingAreaOrWithoutProgressAreRefusedUntouched) {
   EXPECT_EQ(count, untouched);
   EXPECT_EQ(in, Bytes(4096, 0xEE));
 
-  // The largest calls that fit.
+  // The largest calls that fit (an output report that holds the frames).
+  withCaps(8, 9, 256);
   EXPECT_TRUE(device->writeDataByPackage(data.data(), 2040, 255));
   EXPECT_EQ(w.transfersOf(Op::write).size(), 8u);
   for (int i = 0; i < 409; ++i) simDevice().reads.push_back({Bytes(5, 1)});

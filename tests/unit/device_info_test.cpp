@@ -217,6 +217,34 @@ TEST_F(Layout, RefusesWithoutTouchingTheRecord) {
   EXPECT_FALSE(ZHIDTools::getPathLayout(pathA, layout));
 }
 
+// The capabilities query failing after the preparsed data was obtained is a failure of
+// every form, never a layout of zeros.
+TEST_F(Layout, AFailedCapabilitiesQueryIsAFailureWithTheRecordUntouched) {
+  ZHidDevice* flat = initDevice(0x1234, 0x0001, 6, 0xFF42);
+  ASSERT_NE(flat, nullptr);
+  const ZUSBDevice& object = *reinterpret_cast<ZUSBDevice*>(flat);
+  w.devices[0].failCaps = true;
+  const int held = w.preparsedHeld;  // the running object's own, for its by-ID calls
+  struct Form {
+    const char* name;
+    std::function<bool(ZHidLayout&)> query;
+  };
+  for (const Form& f : {Form{"class path", [](ZHidLayout& l) { return ZHIDTools::getPathLayout(pathA, l); }},
+                        Form{"flat path", [](ZHidLayout& l) { return getPathLayout(pathA.c_str(), &l); }},
+                        Form{"class device", [&](ZHidLayout& l) { return object.getLayout(l); }},
+                        Form{"flat device", [&](ZHidLayout& l) { return getDeviceLayout(flat, &l); }}}) {
+    SCOPED_TRACE(f.name);
+    ZHidLayout layout = blank();
+    sim::fail(0x12345678);
+    EXPECT_FALSE(f.query(layout));
+    EXPECT_EQ(ZHIDTools::lastErrorCode(), ZHID_ERROR_NOT_FOUND);
+    EXPECT_EQ(layout.usage, 0xEEEE);
+    EXPECT_EQ(layout.inputReportByteLength, 0xEEEE);
+  }
+  EXPECT_EQ(w.preparsedHeld, held);
+  destroyDevice(flat);
+}
+
 TEST_F(Layout, OfADeviceObjectClassAndFlat) {
   ZHidDevice* flat = initDevice(0x1234, 0x0001, 6, 0xFF42);
   ASSERT_NE(flat, nullptr);

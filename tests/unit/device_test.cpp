@@ -1,13 +1,18 @@
 #include <zhid/device.hpp>
+#include <zhid/errors.h>
+#include <zhid/tools.hpp>
 
 #include "discovery/discovery.hpp"
 #include "sim_test.hpp"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
 using sim::Lines;
+using ZHID::ZHIDTools;
 using ZHID::ZUSBDevice;
 namespace pf = zhid::platform;
 
@@ -181,36 +186,62 @@ TEST_F(Device, RunningObjectRefusesFindsDetailsAndStarts) {
   EXPECT_TRUE(device.isWork());
 }
 
-TEST_F(Device, FailedReceiveOpenLeavesTheSendHandleUntilStopOrDestruction) {
+// A start whose receive open fails leaves nothing open, so no transfer goes through the
+// send handle it had opened: each is refused as on a stopped object.
+TEST_F(Device, FailedReceiveOpenClosesTheSendHandleAndEveryTransferIsRefused) {
   sim::Device d = sim::device("\\\\?\\hid#a", 1, 1);
   d.failOpenAccess = {pf::accessReceive};
   w.devices = {d};
-  {
-    ZUSBDevice device;
-    lines();
-    EXPECT_FALSE(device.initDevice(1, 1, 1, 0xFF00, 0));
-    Lines printed = lines();
-    ASSERT_GE(printed.size(), 2u);
-    EXPECT_EQ(Lines(printed.end() - 2, printed.end()), (Lines{"error : CreateFile", "打开读取句柄失败"}));
+  ZUSBDevice device;
+  lines();
+  EXPECT_FALSE(device.initDevice(1, 1, 1, 0xFF00, 0));
+  Lines printed = lines();
+  ASSERT_GE(printed.size(), 2u);
+  EXPECT_EQ(Lines(printed.end() - 2, printed.end()), (Lines{"error : CreateFile", "打开读取句柄失败"}));
+  EXPECT_EQ(ZHIDTools::lastErrorCode(), sim::errorFileNotFound);  // the open's, not the close's
 
-    // The found detail stays, so the host may retry.
-    EXPECT_EQ(device.getDeviceDetail().devicePath, "\\\\?\\hid#a");
-    EXPECT_FALSE(device.isWork());
-    EXPECT_NE(device.getWriteHandle(), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(device.getReadHandle(), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(w.openHandles(), 1);
+  // The found detail stays, so the host may retry.
+  EXPECT_EQ(device.getDeviceDetail().devicePath, "\\\\?\\hid#a");
+  EXPECT_FALSE(device.isWork());
+  EXPECT_EQ(device.getWriteHandle(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(device.getReadHandle(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(w.openHandles(), 0);
 
-    // A repeated start closes the leftover before opening anew.
-    EXPECT_FALSE(device.startDevice());
-    EXPECT_EQ(w.openHandles(), 1);
-    EXPECT_TRUE(device.stopDevice());
-    EXPECT_EQ(w.openHandles(), 0);
-    EXPECT_EQ(device.getWriteHandle(), INVALID_HANDLE_VALUE);
-
-    EXPECT_FALSE(device.startDevice());
-    EXPECT_EQ(w.openHandles(), 1);
+  std::uint8_t buffer[64] = {};
+  std::uint32_t count = 0;
+  const std::uint8_t id = 2;
+  struct Refusal {
+    const char* what;
+    std::function<bool()> call;
+    std::uint32_t code;
+  };
+  const std::vector<Refusal> refusals = {
+      {"writeDataByPackage", [&] { return device.writeDataByPackage(buffer, 16, 4); }, ZHID_ERROR_NOT_RUNNING},
+      {"writeDataByPackage with an ID", [&] { return device.writeDataByPackage(id, buffer, 16, 4); },
+       ZHID_ERROR_NOT_RUNNING},
+      {"readDataByPackage", [&] { return device.readDataByPackage(buffer, 4, 2); }, ZHID_ERROR_NOT_RUNNING},
+      {"writeData", [&] { return device.writeData(buffer, 9, count); }, ZHID_ERROR_NOT_RUNNING},
+      {"writeDataByReportId", [&] { return device.writeDataByReportId(buffer, 4, count); }, ZHID_ERROR_NOT_RUNNING},
+      {"sendFeature", [&] { return device.sendFeature(buffer, 4); }, ZHID_ERROR_NOT_RUNNING},
+      {"readFeature", [&] { return device.readFeature(buffer); }, ZHID_ERROR_NOT_RUNNING},
+      {"sendOutputReport", [&] { return device.sendOutputReport(id, buffer, 4); }, ZHID_ERROR_NOT_RUNNING},
+      {"readInputReport", [&] { return device.readInputReport(id, buffer, 64); }, sim::errorInvalidHandle},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.what);
+    EXPECT_FALSE(r.call());
+    EXPECT_EQ(ZHIDTools::lastErrorCode(), r.code);
   }
-  EXPECT_EQ(w.openHandles(), 0);  // the destructor closed the leftover
+  // Only readInputReport reaches the platform, with the invalid handle that fails it.
+  ASSERT_EQ(w.transfers.size(), 1u);
+  EXPECT_EQ(w.transfers[0].handle, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(lines(), Lines{});
+
+  // A repeated start fails alike and leaves nothing open either.
+  EXPECT_FALSE(device.startDevice());
+  EXPECT_EQ(w.openHandles(), 0);
+  EXPECT_TRUE(device.stopDevice());
+  EXPECT_EQ(w.openHandles(), 0);
 }
 
 TEST_F(Device, RetriedStartSucceedsOnceTheDeviceOpens) {

@@ -79,10 +79,12 @@ TEST_F(Errors, RefusalsOfAStoppedDeviceAndOfNullPointers) {
        ZHID_ERROR_NOT_RUNNING},
       {"readDataByReportId", [&] { return device->readDataByReportId(buffer.data(), 4, count); },
        ZHID_ERROR_NOT_RUNNING},
-      // These two have no running test: the stopped device's invalid handle fails the call.
-      {"readInputReport", [&] { return device->readInputReport(id, buffer.data(), 64); }, sim::errorInvalidHandle},
       {"writeDataByPackage", [&] { return device->writeDataByPackage(buffer.data(), 4, 4); },
-       sim::errorInvalidHandle},
+       ZHID_ERROR_NOT_RUNNING},
+      {"readDataByPackage", [&] { return device->readDataByPackage(buffer.data(), 4, 2); },
+       ZHID_ERROR_NOT_RUNNING},
+      // No running test of its own: the stopped device's invalid handle fails the call.
+      {"readInputReport", [&] { return device->readInputReport(id, buffer.data(), 64); }, sim::errorInvalidHandle},
       {"flat sendFeature", [&] { return sendFeature(nullptr, buffer.data(), 4); }, ZHID_ERROR_NULL_POINTER},
       {"flat readFeature", [&] { return readFeature(nullptr, buffer.data(), &count); }, ZHID_ERROR_NULL_POINTER},
       {"flat writeData", [&] { return writeData(nullptr, buffer.data(), 9, &count); }, ZHID_ERROR_NULL_POINTER},
@@ -191,6 +193,7 @@ TEST_F(Errors, TextsAreTheLibrarysOwnOrThePlatformsMessage) {
       {ZHID_ERROR_NO_MEMORY, "Not enough memory."},
       {ZHID_ERROR_NOT_FOUND, "No present HID interface matches."},
       {ZHID_ERROR_TIMEOUT, "No report arrived within the timeout."},
+      {ZHID_ERROR_PARTIAL_WRITE, "The device took only part of a frame."},
       {deviceFault, "platform message 1167"},
       {sim::errorWithoutMessage, ""},
   };

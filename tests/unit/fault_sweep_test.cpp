@@ -2,11 +2,13 @@
 // per call with exactly that call failing. Every run must give the documented result and
 // console lines and release every handle, set, buffer and preparsed record.
 #include <zhid/device.hpp>
+#include <zhid/errors.h>
 #include <zhid/tools.hpp>
 #include <zhid/zhid.h>
 
 #include "sim_test.hpp"
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -432,6 +434,13 @@ TEST_F(TransferSweep, Data) {
            {{"readTimed#1", fails(false, {}, untouched())},
             {"readTimed#2", fails(false, {"readDataFromHandle:"}, untouched())},
             {"readTimed#3", fails(false, {"readDataFromHandle:", "readDataFromHandle:"}, untouched())}});
+  transfer([&](Bytes&) { return device_->writeDataTimeout(nine.data(), 9, count, 50) == ZReadResult::data; },
+           {{"writeTimed#1", fails(false, {}, untouched())}});
+  transfer([&](Bytes&) {
+             return device_->writeDataByReportIdTimeout(std::uint8_t{2}, nine.data(), 8, count, 50) ==
+                    ZReadResult::data;
+           },
+           {{"writeTimed#1", fails(false, {}, untouched())}});
 }
 
 TEST_F(TransferSweep, FlatData) {
@@ -451,6 +460,39 @@ TEST_F(TransferSweep, FlatData) {
              return ok;
            },
            {{"read#1", fails(false, {}, {"M" + std::string(15, '\xEE')})}});
+}
+
+// The layout queries and package writes of a half-started object (its receive open
+// failed): the package writes are refused without a platform call, whichever layout step
+// fails; a failing step fails the layout, never a record of zeros.
+TEST_F(Sweep, LayoutAndPackageWritesOfAHalfStartedObject) {
+  const Bytes nine(9, 0x33);
+  setup_ = [setup = setup_](sim::World& w) {
+    setup(w);
+    w.devices[0].failOpenAccess = {zhid::platform::accessReceive};
+  };
+  prepare_ = [this] {
+    device_ = std::make_unique<ZHID::ZUSBDevice>();
+    ASSERT_FALSE(device_->initDevice(0x1234, 0x0001, 1, 0xFF00, 0));
+  };
+  op_ = [&] {
+    auto outcome = [&](bool ok) {
+      note((ok ? "true " : "false ") + std::to_string(ZHID::ZHIDTools::lastErrorCode()) + " writes " +
+           std::to_string(w.transfersOf(sim::Op::write).size()));
+    };
+    outcome(device_->writeDataByPackage(nine.data(), 9, 4));
+    outcome(::writeDataByPackage(reinterpret_cast<ZHidDevice*>(device_.get()), 2, nine.data(), 9, 4));
+    ZHidLayout layout;
+    std::memset(&layout, 0xEE, sizeof layout);
+    layout.size = sizeof layout;
+    const bool ok = device_->getLayout(layout);
+    note("output " + std::to_string(layout.outputReportByteLength));
+    return ok;
+  };
+  finish_ = [this] { device_.reset(); };
+  const std::string refused = "false " + std::to_string(ZHID_ERROR_NOT_RUNNING) + " writes 0";
+  const Expect failed = fails(false, {}, {refused, refused, "output 61166"});  // 0xEEEE: untouched
+  sweep({{"open#1", failed}, {"getPreparsedData#1", failed}, {"getCaps#1", failed}});
 }
 
 // A device object's first presence query asks the setup service; whichever of its calls

@@ -31,7 +31,8 @@ TEST_F(Limits, PackageFramesLongerThanTheStagingAreaAreRefusedBeforeAnyAllocatio
   EXPECT_TRUE(w.transfers.empty());
   lines();
 
-  // The largest frame that fits: one zero-filled frame of 2048 bytes.
+  // The largest frame that fits (an output report of 2048 bytes): one zero-filled frame.
+  withCaps(8, 9, 2048);
   EXPECT_TRUE(device->writeDataByPackage(data.data(), 10, 2047));
   const std::vector<sim::Transfer> sent = w.transfersOf(Op::write);
   ASSERT_EQ(sent.size(), 1u);

@@ -50,7 +50,7 @@ TEST_F(Reports, ReadFeatureDeliversTheReportWithoutItsId) {
   EXPECT_EQ(lines(), Lines{"readFeatureFromHandle:"});
   std::vector<sim::Transfer> asked = w.transfersOf(Op::getFeature);
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].handle, receiveHandle);
+  EXPECT_EQ(asked[0].handle, sendHandle);  // the receive handle is the reader's
   EXPECT_EQ(asked[0].bytes, (Bytes{2, 0, 0, 0, 0, 0, 0, 0}));
 }
 
@@ -99,7 +99,7 @@ TEST_F(Reports, ReadInputReportDeliversTheWholeReportWithItsId) {
   EXPECT_EQ(lines(), Lines{"readInputReportToHandle:"});
   std::vector<sim::Transfer> asked = w.transfersOf(Op::getInputReport);
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].handle, receiveHandle);
+  EXPECT_EQ(asked[0].handle, sendHandle);
   EXPECT_EQ(asked[0].bytes, (Bytes{4, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 

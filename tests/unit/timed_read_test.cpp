@@ -221,3 +221,86 @@ TEST_F(FlatTimedRead, ReturnsTheThreeOutcomesAndStoresTheCountOnlyWhereThereIsOn
 }
 
 }  // namespace
+
+namespace {
+
+// The timed writes, class and flat, raw and framed: the three outcomes, the count stored
+// as the timed read stores it, the frame built as the untimed write builds it.
+struct WriteCase {
+  const char* name;
+  bool hold;       // the device takes no output report
+  bool fail;       // the write fails
+  bool stopped;    // the object is not running
+  int result;      // ZHID_READ_*
+  std::uint32_t code;
+};
+
+class TimedWrite : public sim::RunningDevice, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(TimedWrite, TellsWrittenTimeoutAndFailureApartInBothInterfaces) {
+  const WriteCase& c = GetParam();
+  simDevice().holdWrites = c.hold;
+  simDevice().errorCode = notConnected;
+  if (c.fail) simDevice().writesBeforeFailure = 0;
+  if (c.stopped) device->stopDevice();
+  ZHidDevice* flat = reinterpret_cast<ZHidDevice*>(device.get());
+  const Bytes payload = {1, 2, 3, 4, 5, 6, 7, 8};
+  const Bytes framed = {9, 1, 2, 3, 4, 5, 6, 7, 8};
+  struct Form {
+    const char* name;
+    std::function<int(std::uint32_t&)> call;
+    Bytes sent;
+  };
+  const Form forms[] = {
+      {"class raw",
+       [&](std::uint32_t& n) { return static_cast<int>(device->writeDataTimeout(framed.data(), 9, n, 50)); },
+       framed},
+      {"class framed",
+       [&](std::uint32_t& n) {
+         return static_cast<int>(device->writeDataByReportIdTimeout(std::uint8_t{9}, payload.data(), 8, n, 50));
+       },
+       framed},
+      {"flat raw", [&](std::uint32_t& n) { return writeDataTimeout(flat, framed.data(), 9, &n, 50); }, framed},
+      {"flat framed",
+       [&](std::uint32_t& n) { return writeDataByReportIdTimeout(flat, 9, payload.data(), 8, &n, 50); }, framed},
+  };
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.name);
+    w.transfers.clear();
+    lines();
+    std::uint32_t written = untouched;
+    EXPECT_EQ(f.call(written), c.result);
+    if (c.result == ZHID_READ_DATA) {
+      EXPECT_EQ(written, 9u);
+      EXPECT_EQ(lines(), Lines{"writeDataToHandle:"});
+    } else {
+      EXPECT_EQ(lines(), Lines{});
+      EXPECT_EQ(ZHIDTools::lastErrorCode(), c.code);
+      // A timeout stores 0; the class form stores the platform's count even on failure.
+      if (c.result == ZHID_READ_TIMEOUT) {
+        EXPECT_EQ(written, 0u);
+      }
+    }
+    if (c.stopped) {
+      EXPECT_TRUE(w.transfers.empty());
+    } else {
+      ASSERT_EQ(w.transfers.size(), 1u);
+      EXPECT_EQ(w.transfers[0].op, Op::writeTimed);
+      EXPECT_EQ(w.transfers[0].handle, sendHandle);
+      EXPECT_EQ(w.transfers[0].bytes, f.sent);
+    }
+    EXPECT_EQ(device->isWork(), !c.stopped);
+  }
+  EXPECT_EQ(writeDataTimeout(nullptr, payload.data(), 8, nullptr, 50), ZHID_READ_FAILED);
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_NULL_POINTER);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimedWrite,
+    ::testing::Values(WriteCase{"Taken", false, false, false, ZHID_READ_DATA, 0},
+                      WriteCase{"Held", true, false, false, ZHID_READ_TIMEOUT, ZHID_ERROR_TIMEOUT},
+                      WriteCase{"Failed", false, true, false, ZHID_READ_FAILED, notConnected},
+                      WriteCase{"Stopped", false, false, true, ZHID_READ_FAILED, ZHID_ERROR_NOT_RUNNING}),
+    [](const ::testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -45,6 +45,7 @@ ZHidDevice* flat(ZHID::ZUSBDevice& device) { return reinterpret_cast<ZHidDevice*
 const Bytes payload(1024, 0x5A);
 
 TEST_P(TransferMemory, AllocatesNothing) {
+  withCaps(8, 9, 64);  // room for the package writes' 64-byte frames
   simDevice().featureReply = Bytes(8, 1);
   simDevice().inputReply = Bytes(9, 2);
   for (int i = 0; i < 8; ++i) simDevice().reads.push_back({Bytes(9, 3)});
@@ -85,6 +86,20 @@ INSTANTIATE_TEST_SUITE_P(
         Call{"WriteDataByPackageShortLast",
              [](ZHID::ZUSBDevice& d, std::uint8_t*) { return d.writeDataByPackage(payload.data(), 1000, 63); }},
         Call{"ReadDataByPackage", [](ZHID::ZUSBDevice& d, std::uint8_t* b) { return d.readDataByPackage(b, 8, 3); }},
+        Call{"ReadDataTimeout",
+             [](ZHID::ZUSBDevice& d, std::uint8_t* b) {
+               std::uint32_t n = 0;
+               return d.readDataTimeout(b, 9, n, 50) == ZHID::ZReadResult::data;
+             }},
+        Call{"ReadDataByReportIdTimeout",
+             [](ZHID::ZUSBDevice& d, std::uint8_t* b) {
+               std::uint32_t n = 0;
+               return d.readDataByReportIdTimeout(b, 1000, n, 50) == ZHID::ZReadResult::data;
+             }},
+        Call{"ReadDataByPackageTimeout",
+             [](ZHID::ZUSBDevice& d, std::uint8_t* b) {
+               return d.readDataByPackageTimeout(b, 8, 3, 50) == ZHID::ZReadResult::data;
+             }},
         Call{"FlatSendFeature",
              [](ZHID::ZUSBDevice& d, std::uint8_t*) { return sendFeature(flat(d), payload.data(), 7); }},
         Call{"FlatReadFeature",
@@ -105,6 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
              [](ZHID::ZUSBDevice& d, std::uint8_t* b) {
                std::uint32_t n = 0;
                return readData(flat(d), b, 9, &n);
+             }},
+        Call{"FlatReadDataTimeout",
+             [](ZHID::ZUSBDevice& d, std::uint8_t* b) {
+               std::uint32_t n = 0;
+               return readDataTimeout(flat(d), b, 9, &n, 50) == ZHID_READ_DATA;
              }},
         Call{"FlatRawFeatures",
              [](ZHID::ZUSBDevice& d, std::uint8_t* b) {
@@ -144,6 +164,7 @@ TEST_F(LargeFrames, AreBuiltAsSmallOnes) {
   EXPECT_EQ(w.transfers.back().bytes, framed);
 
   // Packages stop at frames of the staging size: the largest, a short last one.
+  withCaps(8, 9, 2048);
   ASSERT_TRUE(device->writeDataByPackage(big.data(), 3, 2047));
   Bytes last(2048, 0);
   last[0] = 2;

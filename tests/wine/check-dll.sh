@@ -20,7 +20,7 @@ for name in initDevice initDevice2 initDevice3 initDevice4 destroyDevice sendFea
             watchDevices unwatchDevices isDevicePresent; do
   grep -qx "$name" <<<"$exports" || { echo "flat export missing or decorated: $name"; fail=1; }
 done
-for name in readDataTimeout getLastErrorCode getLastErrorText \
+for name in readDataTimeout getLastErrorCode getLastErrorText writeDataTimeout writeDataByReportIdTimeout \
             getReportDescriptor getPathReportDescriptor getReports getPathReports getReportFields \
             getPathReportFields getReportLength setFeatureReport getFeatureReport writeOutputReport \
             readReportTimeout initializeReport getUsageValue setUsageValue getScaledUsageValue \

@@ -17,6 +17,11 @@
 #define ZHID_VHID_VALUE_PRODUCT_STRING "ProductString"
 #define ZHID_VHID_VALUE_SERIAL_STRING "SerialNumberString"
 #define ZHID_VHID_VALUE_TAG "FixtureTag" /* REG_SZ, for the fixture only */
+#define ZHID_VHID_VALUE_FLAGS "Flags"    /* REG_DWORD, ZHID_VHID_FLAG_*; absent: 0 */
+
+/* Write-report requests (WriteFile) stay pending until they are cancelled or the device
+ * is removed: the device never takes an output report that way. */
+#define ZHID_VHID_FLAG_HOLD_OUTPUT 1u
 
 #define ZHID_VHID_MAX_STRING_UNITS 126
 #define ZHID_VHID_MAX_TAG 32 /* including the terminator */

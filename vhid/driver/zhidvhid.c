@@ -5,7 +5,9 @@
  * devnode's "Device Parameters" key. The device keeps the last feature report and
  * the last output report written for each report ID and answers get-feature and
  * get-input-report from them; every output report is also looped back as an
- * input report so that write-then-read round trips need no hardware.
+ * input report so that write-then-read round trips need no hardware. A device with
+ * ZHID_VHID_FLAG_HOLD_OUTPUT takes no output report by write: those requests stay
+ * pending until cancelled or the device goes, and store nothing.
  *
  * Each report is kept at its own length, up to ZHID_VHID_MAX_REPORT bytes.
  * Report buffers handed over by hidclass start with the report ID byte when the
@@ -32,6 +34,7 @@ struct vdev {
     BOOLEAN has_string[3];
     ULONG string_units[3];
     WCHAR strings[3][ZHID_VHID_MAX_STRING_UNITS];
+    ULONG flags;
 
     /* Everything below is guarded by lock. */
     volatile LONG lock;
@@ -41,6 +44,7 @@ struct vdev {
     struct report *input[INPUT_QUEUE_DEPTH];
     ULONG input_head, input_count;
     LIST_ENTRY pending_reads;
+    LIST_ENTRY held_writes;
 };
 
 static struct report *report_new(const UCHAR *data, ULONG length)
@@ -123,6 +127,14 @@ static NTSTATUS query_value(HANDLE key, const WCHAR *name, ULONG type, void *out
     return status;
 }
 
+static void query_flags(HANDLE key, struct vdev *dev)
+{
+    ULONG value = 0, length = 0;
+    if (NT_SUCCESS(query_value(key, L"" ZHID_VHID_VALUE_FLAGS, REG_DWORD, &value, sizeof(value), &length))
+        && length == sizeof(value))
+        dev->flags = value;
+}
+
 static NTSTATUS query_dword(HANDLE key, const WCHAR *name, USHORT *out)
 {
     ULONG value = 0, length = 0;
@@ -203,6 +215,7 @@ static NTSTATUS load_config(DEVICE_OBJECT *pdo, struct vdev *dev)
     query_string(key, L"" ZHID_VHID_VALUE_MANUFACTURER_STRING, dev, 0);
     query_string(key, L"" ZHID_VHID_VALUE_PRODUCT_STRING, dev, 1);
     query_string(key, L"" ZHID_VHID_VALUE_SERIAL_STRING, dev, 2);
+    query_flags(key, dev);
     ZwClose(key);
     if (!NT_SUCCESS(status))
         DbgPrint("zhidvhid: %s: refused: %s (status %#lx)\n", dev->tag, what, (unsigned long)status);
@@ -226,7 +239,8 @@ static void fill_read(IRP *irp, const struct report *report)
     irp->IoStatus.Information = length;
 }
 
-static VOID NTAPI cancel_read(DEVICE_OBJECT *device, IRP *irp)
+/* A cancelled request of either pending list: both link it through the same entry. */
+static VOID NTAPI cancel_pending(DEVICE_OBJECT *device, IRP *irp)
 {
     struct vdev *dev = vdev_from(device);
 
@@ -237,16 +251,16 @@ static VOID NTAPI cancel_read(DEVICE_OBJECT *device, IRP *irp)
     complete(irp, STATUS_CANCELLED, 0);
 }
 
-/* Takes the oldest pending read whose cancel routine has not started; the
- * caller holds the lock. */
-static IRP *pop_pending_read(struct vdev *dev)
+/* Takes the oldest request of a pending list whose cancel routine has not started;
+ * the caller holds the lock. */
+static IRP *pop_pending(LIST_ENTRY *list)
 {
-    while (!IsListEmpty(&dev->pending_reads)) {
-        LIST_ENTRY *entry = RemoveHeadList(&dev->pending_reads);
+    while (!IsListEmpty(list)) {
+        LIST_ENTRY *entry = RemoveHeadList(list);
         IRP *irp = CONTAINING_RECORD(entry, IRP, Tail.Overlay.ListEntry);
         if (set_cancel_routine(irp, NULL))
             return irp;
-        /* Being cancelled: cancel_read will unlink an entry that points to itself. */
+        /* Being cancelled: its cancel routine will unlink an entry that points to itself. */
         InitializeListHead(&irp->Tail.Overlay.ListEntry);
     }
     return NULL;
@@ -276,7 +290,7 @@ static NTSTATUS read_report(struct vdev *dev, IRP *irp)
         return STATUS_SUCCESS;
     }
     IoMarkIrpPending(irp);
-    set_cancel_routine(irp, cancel_read);
+    set_cancel_routine(irp, cancel_pending);
     if (irp->Cancel && set_cancel_routine(irp, NULL)) {
         unlock(dev);
         complete(irp, STATUS_CANCELLED, 0);
@@ -302,7 +316,7 @@ static void push_input(struct vdev *dev, const UCHAR *data, ULONG length)
         report_free(report);
         return;
     }
-    if ((irp = pop_pending_read(dev))) {
+    if ((irp = pop_pending(&dev->pending_reads))) {
         fill_read(irp, report);
         unlock(dev);
         report_free(report);
@@ -320,13 +334,13 @@ static void push_input(struct vdev *dev, const UCHAR *data, ULONG length)
     report_free(dropped);
 }
 
-static void fail_pending_reads(struct vdev *dev)
+static void fail_pending(struct vdev *dev)
 {
     IRP *irp;
 
     lock(dev);
     dev->removed = TRUE;
-    while ((irp = pop_pending_read(dev))) {
+    while ((irp = pop_pending(&dev->pending_reads)) || (irp = pop_pending(&dev->held_writes))) {
         unlock(dev);
         complete(irp, STATUS_DELETE_PENDING, 0);
         lock(dev);
@@ -362,6 +376,27 @@ static HID_XFER_PACKET *packet_of(IRP *irp)
     if (irp->UserBuffer)
         return irp->UserBuffer;
     return stack->Parameters.DeviceIoControl.Type3InputBuffer;
+}
+
+/* A write to a device that holds its output reports: pending, storing nothing, until it
+ * is cancelled or the device goes. */
+static NTSTATUS hold_write(struct vdev *dev, IRP *irp)
+{
+    lock(dev);
+    if (dev->removed) {
+        unlock(dev);
+        return complete(irp, STATUS_DELETE_PENDING, 0);
+    }
+    IoMarkIrpPending(irp);
+    set_cancel_routine(irp, cancel_pending);
+    if (irp->Cancel && set_cancel_routine(irp, NULL)) {
+        unlock(dev);
+        complete(irp, STATUS_CANCELLED, 0);
+        return STATUS_PENDING;
+    }
+    InsertTailList(&dev->held_writes, &irp->Tail.Overlay.ListEntry);
+    unlock(dev);
+    return STATUS_PENDING;
 }
 
 /* Stores a report written by the host; output reports are also looped back. */
@@ -489,6 +524,8 @@ static NTSTATUS NTAPI dispatch_internal_ioctl(DEVICE_OBJECT *device, IRP *irp)
     case IOCTL_HID_READ_REPORT:
         return read_report(dev, irp);
     case IOCTL_HID_WRITE_REPORT:
+        if (dev->flags & ZHID_VHID_FLAG_HOLD_OUTPUT)
+            return hold_write(dev, irp);
         /* Wine's hidclass takes one byte off the count of a write to a numbered
          * report, so count one byte more than the packet: WriteFile then reports
          * the whole output report length with or without report IDs. */
@@ -527,7 +564,7 @@ static NTSTATUS NTAPI dispatch_pnp(DEVICE_OBJECT *device, IRP *irp)
     case IRP_MN_SURPRISE_REMOVAL:
     case IRP_MN_REMOVE_DEVICE:
         /* hidclass's read loop waits on the read it left with us. */
-        fail_pending_reads(vdev_from(device));
+        fail_pending(vdev_from(device));
         if (stack->MinorFunction == IRP_MN_REMOVE_DEVICE)
             free_device(vdev_from(device));
         irp->IoStatus.Status = STATUS_SUCCESS;
@@ -555,6 +592,7 @@ static NTSTATUS NTAPI add_device(DRIVER_OBJECT *driver, DEVICE_OBJECT *fdo)
     (void)driver;
     RtlZeroMemory(dev, sizeof(*dev));
     InitializeListHead(&dev->pending_reads);
+    InitializeListHead(&dev->held_writes);
     if (!NT_SUCCESS(status = load_config(hid->PhysicalDeviceObject, dev)))
         return status;
     fdo->Flags &= ~DO_DEVICE_INITIALIZING;

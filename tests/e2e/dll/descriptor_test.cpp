@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -379,9 +380,9 @@ TEST(ByIdTransfers, FeatureReportsOfEachIdBoundedByTheirLengthAndTheCallersCapac
   Bytes answer(120 + 16, guard);
   ASSERT_TRUE(getFeatureReport(d.device, 3, answer.data(), 120, &length));
   EXPECT_EQ(length, 120u);
-  Bytes expected{3};
-  expected.insert(expected.end(), payload.begin(), payload.end());
-  expected.resize(120 + 16, guard);
+  Bytes expected(120 + 16, guard);
+  expected[0] = 3;
+  std::copy(payload.begin(), payload.end(), expected.begin() + 1);
   EXPECT_EQ(answer, expected);
 
   Bytes four(4 + 16, guard);
