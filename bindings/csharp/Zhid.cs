@@ -202,6 +202,11 @@ namespace Zhid
         public static extern bool readData(IntPtr device, [Out] byte[] buffer, uint length, out uint read);
         [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
         public static extern int readDataTimeout(IntPtr device, [Out] byte[] buffer, uint length, out uint read, uint timeoutMs);
+        /// <summary>Returns ZHID_READ_DATA, ZHID_READ_TIMEOUT (the report withdrawn) or ZHID_READ_FAILED.</summary>
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int writeDataTimeout(IntPtr device, byte[] data, uint length, out uint written, uint timeoutMs);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int writeDataByReportIdTimeout(IntPtr device, byte reportID, byte[] data, uint length, out uint written, uint timeoutMs);
         [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
         [return: MarshalAs(UnmanagedType.I1)]
         public static extern bool sendOutputReport(IntPtr device, byte reportID, byte[] data, uint length);
@@ -328,7 +333,8 @@ namespace Zhid
         public const uint NotFound = 0x20000006;
         public const uint Timeout = 0x20000007;
         public const uint BadArgument = 0x20000008;
-        public const uint NoSuchReport = 0x20000009;
+        public const uint PartialWrite = 0x20000009;
+        public const uint NoSuchReport = 0x2000000A;
     }
 
     /// <summary>A failed call: the library's code of the step that failed and its text.</summary>
@@ -695,8 +701,8 @@ namespace Zhid
     /// <summary>
     /// An open HID interface. It owns the library's device object: Dispose (or, failing
     /// that, the finalizer) destroys it once; Dispose again does nothing, and any other
-    /// call after it throws ObjectDisposedException. Calls from several threads are as
-    /// safe as the library's (a Dispose waits for calls in progress on other threads).
+    /// call after it throws ObjectDisposedException. Threads as the library has them: one
+    /// thread may read while any number send; a Dispose waits for calls in progress.
     /// </summary>
     public sealed class HidDevice : IDisposable
     {
@@ -845,6 +851,33 @@ namespace Zhid
             if (got == ZhidNative.ZHID_READ_FAILED)
                 throw HidException.FromLastError();
             count = (int)read;
+            return got == ZhidNative.ZHID_READ_DATA;
+        }
+
+        /// <summary>Write with a timeout (Timeout.Infinite: no limit); false when the device did
+        /// not take the report in time (it was withdrawn: nothing written, the device still usable).</summary>
+        public bool TryWrite(byte[] report, int timeoutMs, out int written)
+        {
+            uint wait = Wait(timeoutMs);
+            uint count = 0;
+            int got = With(d => ZhidNative.writeDataTimeout(d, report, (uint)report.Length, out count, wait));
+            return Written(got, count, out written);
+        }
+
+        /// <summary>WriteByReportId with a timeout, as TryWrite.</summary>
+        public bool TryWriteByReportId(byte reportId, byte[] payload, int timeoutMs, out int written)
+        {
+            uint wait = Wait(timeoutMs);
+            uint count = 0;
+            int got = With(d => ZhidNative.writeDataByReportIdTimeout(d, reportId, payload, (uint)payload.Length, out count, wait));
+            return Written(got, count, out written);
+        }
+
+        static bool Written(int got, uint count, out int written)
+        {
+            if (got == ZhidNative.ZHID_READ_FAILED)
+                throw HidException.FromLastError();
+            written = (int)count;
             return got == ZhidNative.ZHID_READ_DATA;
         }
 

@@ -72,7 +72,8 @@ const
   ZHID_ERROR_NOT_FOUND = Cardinal($20000006);
   ZHID_ERROR_TIMEOUT = Cardinal($20000007);
   ZHID_ERROR_BAD_ARGUMENT = Cardinal($20000008);
-  ZHID_ERROR_NO_SUCH_REPORT = Cardinal($20000009);
+  ZHID_ERROR_PARTIAL_WRITE = Cardinal($20000009);
+  ZHID_ERROR_NO_SUCH_REPORT = Cardinal($2000000A);
 
 type
   { Opaque objects of the library. }
@@ -200,6 +201,11 @@ function writeData(device: PZHidDevice; data: PByte; length: Cardinal; out writt
 function readData(device: PZHidDevice; buffer: PByte; length: Cardinal; out read: Cardinal): Boolean; cdecl; external zhidDll;
 function readDataTimeout(device: PZHidDevice; buffer: PByte; length: Cardinal; out read: Cardinal;
   timeoutMs: Cardinal): Integer; cdecl; external zhidDll;
+{ Return ZHID_READ_DATA, ZHID_READ_TIMEOUT (the report withdrawn) or ZHID_READ_FAILED. }
+function writeDataTimeout(device: PZHidDevice; data: PByte; length: Cardinal; out written: Cardinal;
+  timeoutMs: Cardinal): Integer; cdecl; external zhidDll;
+function writeDataByReportIdTimeout(device: PZHidDevice; reportID: Byte; data: PByte; length: Cardinal;
+  out written: Cardinal; timeoutMs: Cardinal): Integer; cdecl; external zhidDll;
 function sendOutputReport(device: PZHidDevice; reportID: Byte; data: PByte; length: Cardinal): Boolean; cdecl; external zhidDll;
 function readInputReport(device: PZHidDevice; reportID: Byte; destination: PByte; length: Cardinal): Boolean; cdecl; external zhidDll;
 { list points at capacity records (it may be nil with capacity 0). }
@@ -297,6 +303,11 @@ type
     { The next input report in Data; False when none came within TimeoutMs (0: only one
       already there; ZHID_INFINITE: no limit): nothing consumed, the device still usable. }
     function TryRead(Length, TimeoutMs: Cardinal; out Data: TBytes): Boolean;
+    { Write with a timeout (ZHID_INFINITE: no limit); False when the device did not take
+      the report in time (it was withdrawn: nothing written, the device still usable). }
+    function TryWrite(const Report: array of Byte; TimeoutMs: Cardinal; out Written: Cardinal): Boolean;
+    function TryWriteByReportId(ReportID: Byte; const Payload: array of Byte; TimeoutMs: Cardinal;
+      out Written: Cardinal): Boolean;
     procedure SendOutputReport(ReportID: Byte; const Payload: array of Byte);
     { The input report of ReportID, whole (report ID first); Length must hold it. }
     function ReadInputReport(ReportID: Byte; Length: Cardinal): TBytes;
@@ -721,6 +732,24 @@ begin
   Check(got <> ZHID_READ_FAILED);
   SetLength(Data, n);
   Result := got = ZHID_READ_DATA;
+end;
+
+function TimedWrite(Got: Integer): Boolean;
+begin
+  Check(Got <> ZHID_READ_FAILED);
+  Result := Got = ZHID_READ_DATA;
+end;
+
+function TZHidDevice.TryWrite(const Report: array of Byte; TimeoutMs: Cardinal; out Written: Cardinal): Boolean;
+begin
+  Result := TimedWrite(writeDataTimeout(FDevice, FirstOr(Report), Length(Report), Written, TimeoutMs));
+end;
+
+function TZHidDevice.TryWriteByReportId(ReportID: Byte; const Payload: array of Byte; TimeoutMs: Cardinal;
+  out Written: Cardinal): Boolean;
+begin
+  Result := TimedWrite(writeDataByReportIdTimeout(FDevice, ReportID, FirstOr(Payload), Length(Payload),
+    Written, TimeoutMs));
 end;
 
 procedure TZHidDevice.SendOutputReport(ReportID: Byte; const Payload: array of Byte);

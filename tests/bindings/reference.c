@@ -107,6 +107,16 @@ static void numbered(void) {
   if (readData(device, in, 8, &n)) bytes("read", in, n);
   printf("timed read %d\n", readDataTimeout(device, in, 8, &n, 50));
 
+  data[0] = 2;
+  for (i = 1; i < 8; ++i) data[i] = (uint8_t)(0x50 + i);
+  printf("timed write %d", writeDataTimeout(device, data, 8, &n, 0xFFFFFFFFu));
+  printf(" %u\n", (unsigned)n);
+  if (readData(device, in, 8, &n)) bytes("read back", in, n);
+  for (i = 0; i < 7; ++i) data[i] = (uint8_t)(0x60 + i);
+  printf("timed write by ID %d", writeDataByReportIdTimeout(device, 2, data, 7, &n, 1000));
+  printf(" %u\n", (unsigned)n);
+  if (readData(device, in, 8, &n)) bytes("read back", in, n);
+
   for (i = 0; i < 7; ++i) data[i] = (uint8_t)(0x20 + i);
   if (sendOutputReport(device, 2, data, 7) && readInputReport(device, 2, in, 8)) bytes("input", in, 8);
   if (readDataTimeout(device, in, 8, &n, 0xFFFFFFFFu) == ZHID_READ_DATA) bytes("looped back", in, n);

@@ -144,6 +144,14 @@ static class BindingTest
             Say(Hex("read", device.Read(8)));
             Say("timed read " + (device.Read(8, 50) == null ? 0 : 1));
 
+            report = Run(0x50, 8);
+            report[0] = 2;
+            int written;
+            Say("timed write " + (device.TryWrite(report, Timeout.Infinite, out written) ? 1 : 0) + " " + written);
+            Say(Hex("read back", device.Read(8)));
+            Say("timed write by ID " + (device.TryWriteByReportId(2, Run(0x60, 7), 1000, out written) ? 1 : 0) + " " + written);
+            Say(Hex("read back", device.Read(8)));
+
             device.SendOutputReport(2, Run(0x20, 7));
             Say(Hex("input", device.ReadInputReport(2, 8)));
             var buffer = new byte[8];

@@ -136,7 +136,7 @@ procedure Numbered;
 var
   device: TZHidDevice;
   report, data: TBytes;
-  read: Cardinal;
+  read, written: Cardinal;
 begin
   device := TZHidDevice.Create($7A01, $0001, $0001, $FF00);
   try
@@ -156,6 +156,13 @@ begin
     Say('written ' + N(device.Write(report)));
     Say(HexAll('read', device.Read(8)));
     Say('timed read ' + N(Ord(device.TryRead(8, 50, data))));
+
+    report := Run($50, 8);
+    report[0] := 2;
+    Say('timed write ' + N(Ord(device.TryWrite(report, ZHID_INFINITE, written))) + ' ' + N(written));
+    Say(HexAll('read back', device.Read(8)));
+    Say('timed write by ID ' + N(Ord(device.TryWriteByReportId(2, Run($60, 7), 1000, written))) + ' ' + N(written));
+    Say(HexAll('read back', device.Read(8)));
 
     device.SendOutputReport(2, Run($20, 7));
     Say(HexAll('input', device.ReadInputReport(2, 8)));
