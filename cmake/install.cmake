@@ -1,5 +1,6 @@
 # What `cmake --install` puts in place, the layout of the release zips as well:
-#   bin/      zhid.dll and the shipped programs
+#   bin/      zhid.dll and the shipped programs, with the notice of the usb.ids names
+#             that zhid.exe carries
 #   lib/      libzhid.dll.a (mingw-w64), zhid.lib (Visual C++, lld-link), zhid.def,
 #             cmake/zhid/ (the CMake package), pkgconfig/zhid.pc
 #   include/  zhid/*
@@ -33,6 +34,7 @@ foreach(program IN LISTS ZHID_SHIPPED_PROGRAMS)
     install(TARGETS ${program} RUNTIME DESTINATION bin)
   endif()
 endforeach()
+install(FILES ${ZHID_USB_IDS_NOTICE} DESTINATION bin)
 
 # The virtual devices install themselves into vhid/ (vhid/CMakeLists.txt).
 

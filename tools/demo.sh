@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The demo: a fresh Wine prefix with two virtual HID devices, listed by zhid.exe, and a
-# feature report sent to one of them and read back.
+# The demo: a fresh Wine prefix with two virtual HID devices, listed by zhid.exe, a
+# feature report sent to one of them and read back, its report descriptor and the
+# report's fields.
 #   demo.sh PRESET        (win32 or win64)
 # Builds only what it shows; the build's output is shown only when the build fails.
 set -euo pipefail
@@ -49,3 +50,9 @@ else
   echo "The keypad returned other bytes." >&2
   exit 1
 fi
+echo
+
+echo "It shows the keypad's report descriptor, one item a line with usage names, as zhid.dll"
+echo "rebuilds it, and feature report 2 field by field:"
+zhid descriptor --vid 0x7a10 --pid 1
+zhid feature get 2 --decode --vid 0x7a10 --pid 1

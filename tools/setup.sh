@@ -8,6 +8,7 @@ packages=(cmake make g++ googletest python3 bsdutils
           gcc-mingw-w64-i686 gcc-mingw-w64-x86-64
           wine wine64 wine32:i386
           clang lld llvm zip unzip jq python3
+          hwdata              # usb.ids: the tool's usage and vendor names
           libclang-rt-14-dev  # libFuzzer and the sanitizers
           mono-mcs fp-compiler fpc-source)  # the C# and Pascal bindings' tests
 # npm fetches the bindings' test runtime; any npm will do (Node's own packages bring one).

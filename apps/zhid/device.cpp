@@ -2,6 +2,7 @@
 
 #include "failure.hpp"
 #include "library.hpp"
+#include "names.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -59,6 +60,7 @@ Interface describeInterface(const ZHID::ZHidDetail& detail) {
   device.product = std::move(strings.product);
   device.manufacturer = std::move(strings.manufacturer);
   device.serial = std::move(strings.serial);
+  if (const char* vendor = zhiddescribe::vendorName(detail.vendorID)) device.vendorName = vendor;
   return device;
 }
 

@@ -22,6 +22,8 @@ commands:
   write BYTES...           write one report to the interrupt pipe, its report ID first
   read                     read input reports from the interrupt pipe
   watch                    print HID interfaces as they arrive and leave
+  descriptor               print the report descriptor, one decoded item a line
+                           (or --hex)
 
 choosing the device (every command but list and watch needs one; those take them as
 filters):
@@ -35,6 +37,8 @@ filters):
 options:
   --format hex|dec|raw     how received bytes are printed (default hex; raw writes
                            the bytes themselves)
+  --decode                 read, input, feature get: after each report, each of its
+                           fields by usage name and value
   --verbose                show the library's own lines on standard error
   --help, -h               this text, or a command's with the command
   --version                the tool's version and that of the zhid.dll it loaded
@@ -43,13 +47,16 @@ numbers are decimal (16) or hex with 0x (0x10): a report ID or a byte 0 to 255, 
 values of --vid, --pid, --usage-page and --usage 0 to 65535. BYTES are one or more
 arguments, each holding numbers separated by commas or blanks: 1 2 3, 1,2,3, "1, 2".
 A report ID is 0 on devices without report IDs. Received reports are printed whole,
-report ID first. Nothing is sent when an argument is wrong.
+report ID first, as long as that report of the device is. Nothing is sent when an
+argument is wrong, nor for a report ID the device does not have or more bytes than
+that report holds.
 
 exit codes:
   0  done
   1  the device could not be opened, or a transfer failed (the platform's error
      code and text are printed)
-  2  usage: a bad argument, or a request the device cannot take (too many bytes)
+  2  usage: a bad argument, or a request the device cannot take (a report ID it
+     does not have, more bytes than the report holds)
   3  no device matched the selection
   4  read: no input report arrived within --timeout; watch: fewer events than
      --count within --timeout
@@ -60,6 +67,7 @@ examples:
   zhid feature set 2 0xde 0xad 0xbe 0xef --vid 0x7a01 --pid 1
   zhid feature get 2 --vid 0x7a01 --pid 1
   zhid read --timeout 1000 --count 5 --vid 0x7a01 --pid 1
+  zhid descriptor --vid 0x7a01 --pid 1
 )";
 
 const char* const listHelp = R"(usage: zhid list [--vid N] [--pid N] [--usage-page N] [--usage N] [--path PATH]
@@ -79,14 +87,14 @@ device has them.
 Exits with 3 when nothing matched.
 )";
 
-const char* const featureHelp = R"(usage: zhid feature get ID DEVICE [--format hex|dec|raw]
+const char* const featureHelp = R"(usage: zhid feature get ID DEVICE [--format hex|dec|raw] [--decode]
        zhid feature set ID BYTES... DEVICE
 
-get: fetches feature report ID and prints it whole, report ID first, the length the
-     device's feature reports have.
+get: fetches feature report ID and prints it whole, report ID first, as long as that
+     report is. --decode then prints each of its fields by usage name and value.
 set: sends feature report ID with BYTES after the ID, filled up with zeros to the
-     feature report length. More bytes than the report holds after its ID are refused
-     and nothing is sent.
+     report's length. A report ID the device does not have, or more bytes than the
+     report holds after its ID, are refused and nothing is sent.
 
 DEVICE is --vid N [--pid N] [--usage-page N] [--usage N], or --path PATH.
 Example: zhid feature set 2 1,2,3 --vid 0x7a01 --pid 1
@@ -95,16 +103,18 @@ Example: zhid feature set 2 1,2,3 --vid 0x7a01 --pid 1
 const char* const outputHelp = R"(usage: zhid output ID BYTES... DEVICE
 
 Sends output report ID through the control pipe (the HID service's set-output-report
-call), BYTES after the ID, filled up with zeros to the output report length. More
-bytes than the report holds after its ID are refused and nothing is sent.
+call), BYTES after the ID, filled up with zeros to the output report length. A report
+ID the device does not have, or more bytes than the report holds after its ID, are
+refused and nothing is sent.
 
 DEVICE is --vid N [--pid N] [--usage-page N] [--usage N], or --path PATH.
 )";
 
-const char* const inputHelp = R"(usage: zhid input ID DEVICE [--format hex|dec|raw]
+const char* const inputHelp = R"(usage: zhid input ID DEVICE [--format hex|dec|raw] [--decode]
 
 Fetches input report ID through the control pipe (the HID service's get-input-report
-call) and prints it whole, report ID first.
+call) and prints it whole, report ID first, as long as that report is. --decode then
+prints each of its fields by usage name and value.
 
 DEVICE is --vid N [--pid N] [--usage-page N] [--usage N], or --path PATH.
 )";
@@ -113,8 +123,8 @@ const char* const writeHelp = R"(usage: zhid write BYTES... DEVICE
 
 Writes one report to the device's interrupt pipe: BYTES as given, the first of them
 the report ID (0 on devices without report IDs), filled up with zeros to the output
-report length. More bytes than the output report length are refused and nothing is
-sent.
+report length. A report ID the device has no output report of, or more bytes than
+that report holds with its ID, are refused and nothing is sent.
 
 DEVICE is --vid N [--pid N] [--usage-page N] [--usage N], or --path PATH.
 )";
@@ -141,14 +151,17 @@ Ending by --timeout is exit 0, or exit 4 when --count was given and fewer events
 )";
 
 const char* const readHelp = R"(usage: zhid read DEVICE [--timeout MS] [--count N | --forever] [--format hex|dec|raw]
+                 [--decode]
 
 Reads input reports from the device's interrupt pipe and prints each whole, report ID
-first, one line each. Only reports that arrive after the device is opened are seen.
+first, as long as that report is, one line each. Only reports that arrive after the
+device is opened are seen.
 
   --timeout MS   wait at most MS milliseconds for each report; without it, wait as
                  long as it takes
   --count N      read N reports (default 1)
   --forever      read until Ctrl+C, which stops cleanly (exit 0)
+  --decode       after each report, each of its fields by usage name and value
 
 A report that does not arrive in time ends the command with exit code 4, after the
 reports already read.
@@ -156,13 +169,48 @@ reports already read.
 DEVICE is --vid N [--pid N] [--usage-page N] [--usage N], or --path PATH.
 )";
 
+const char* const descriptorHelp = R"(usage: zhid descriptor DEVICE [--items | --hex]
+
+Prints the device's report descriptor, as zhid.dll rebuilds it from what the HID
+service tells (Windows does not hand out the device's own bytes: the rebuilt one
+describes the same reports and fields, item for item not always the same).
+
+  --items   one item a line, the default: its bytes in hex, then the item indented
+            by the collections around it, with usage page and usage names:
+              05 01           Usage Page (Generic Desktop Controls)
+              09 02           Usage (Mouse)
+              a1 01           Collection (Application)
+              09 01             Usage (Pointer)
+  --hex     the bytes in hex, 16 a line
+
+Usage page, usage and vendor names come from usb.ids (see NOTICE-usb.ids.txt).
+
+DEVICE is --vid N [--pid N] [--usage-page N] [--usage N], or --path PATH.
+)";
+
+const char* const decodeNote = R"(
+--decode prints each field of a report on a line of its own after the report:
+  Generic Desktop Controls: Direction-X = -3      a value, signed where its logical
+                                                  minimum is negative
+  Vendor-defined 0xff00: 0x0012 = 239 1 2 3       the values of a field of one usage
+  Keyboard: Shift Left, A                         the buttons that are on, or none
+Padding is left out; a value outside its logical range is "null" where the field has
+a null state.
+)";
+
 }  // namespace
 
 const std::string& helpText(const std::string& topic) {
   static const std::map<std::string, std::string> texts = {
-      {"", toolHelp},         {"list", listHelp},   {"feature", featureHelp}, {"output", outputHelp},
-      {"input", inputHelp},   {"write", writeHelp}, {"read", readHelp},
+      {"", toolHelp},
+      {"list", listHelp},
+      {"feature", featureHelp + std::string(decodeNote)},
+      {"output", outputHelp},
+      {"input", inputHelp + std::string(decodeNote)},
+      {"write", writeHelp},
+      {"read", readHelp + std::string(decodeNote)},
       {"watch", watchHelp},
+      {"descriptor", descriptorHelp},
   };
   const auto found = texts.find(topic);
   if (found == texts.end()) throw usageError("no help for '" + topic + "': not a command (zhid --help lists them)");

@@ -18,6 +18,8 @@ enum Accepts : unsigned {
   bounded = 1u << 4,   // --timeout --count
   forever = 1u << 5,   // --forever
   present = 1u << 6,   // --present
+  decodes = 1u << 7,   // --decode
+  forms = 1u << 8,     // --hex --items
 };
 
 struct CommandShape {
@@ -28,13 +30,14 @@ struct CommandShape {
 
 const CommandShape commands[] = {
     {"list", Command::list, selects | detailed | json},
-    {"feature get", Command::featureGet, selects | formats},
+    {"feature get", Command::featureGet, selects | formats | decodes},
     {"feature set", Command::featureSet, selects},
     {"output", Command::output, selects},
-    {"input", Command::input, selects | formats},
+    {"input", Command::input, selects | formats | decodes},
     {"write", Command::write, selects},
-    {"read", Command::read, selects | formats | bounded | forever},
+    {"read", Command::read, selects | formats | bounded | forever | decodes},
     {"watch", Command::watch, selects | json | bounded | present},
+    {"descriptor", Command::descriptor, selects | forms},
 };
 
 struct OptionSpec {
@@ -49,6 +52,7 @@ const OptionSpec options[] = {
     {"--usage", true, selects},   {"--path", true, selects},   {"--detail", false, detailed},
     {"--json", false, json},      {"--format", true, formats}, {"--timeout", true, bounded},
     {"--count", true, bounded},   {"--forever", false, forever}, {"--present", false, present},
+    {"--decode", false, decodes}, {"--hex", false, forms},     {"--items", false, forms},
 };
 
 const OptionSpec* findOption(const std::string& name) {
@@ -145,8 +149,8 @@ void checkOptionsFit(const Scan& found, const CommandShape& shape) {
 // Operands after the command's own words: the report ID where the command takes one,
 // then the bytes where it takes them.
 void parseOperands(const std::vector<std::string>& operands, const CommandShape& shape, Request& request) {
-  const bool takesId = shape.command != Command::write && shape.command != Command::list &&
-                       shape.command != Command::read && shape.command != Command::watch;
+  const bool takesId = shape.command == Command::featureGet || shape.command == Command::featureSet ||
+                       shape.command == Command::output || shape.command == Command::input;
   const bool takesBytes = shape.command == Command::featureSet || shape.command == Command::output ||
                           shape.command == Command::write;
   std::size_t next = 0;
@@ -216,6 +220,10 @@ Request parseCommandLine(const std::vector<std::string>& arguments) {
   parseReading(found, request);
   if (shape.command == Command::watch && found.has("--count")) request.events = request.count;
   request.present = found.has("--present");
+  request.decode = found.has("--decode");
+  if (request.decode && request.format == Format::raw) throw usageError("--decode and --format raw exclude each other");
+  if (found.has("--hex") && found.has("--items")) throw usageError("--hex and --items exclude each other");
+  if (found.has("--hex")) request.descriptorForm = DescriptorForm::hex;
   return request;
 }
 

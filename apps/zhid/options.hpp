@@ -8,9 +8,12 @@
 
 namespace zhidtool {
 
-enum class Command { help, version, list, featureGet, featureSet, output, input, write, read, watch };
+enum class Command { help, version, list, featureGet, featureSet, output, input, write, read, watch, descriptor };
 
 enum class Format { hex, dec, raw };
+
+// How descriptor prints the report descriptor.
+enum class DescriptorForm { items, hex };
 
 // Which interfaces a command means; every given criterion must match.
 struct Selector {
@@ -38,6 +41,8 @@ struct Request {
   bool forever = false;                    // read: until Ctrl+C
   std::optional<std::uint32_t> events;     // watch: end after this many; none: no limit
   bool present = false;                    // watch: the interfaces already there first
+  bool decode = false;                     // read, input, feature get: each field by name and value
+  DescriptorForm descriptorForm = DescriptorForm::items;
 };
 
 // Parses the arguments after the program name; a usage Failure when they are wrong.

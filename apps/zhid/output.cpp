@@ -62,6 +62,7 @@ std::string listingLine(const Interface& device) {
                      " feature " + std::to_string(device.featureLength);
   if (!device.product.empty()) line += " \"" + printable(device.product) + '"';
   if (!device.manufacturer.empty()) line += " manufacturer \"" + printable(device.manufacturer) + '"';
+  else if (!device.vendorName.empty()) line += " vendor \"" + printable(device.vendorName) + '"';
   if (!device.serial.empty()) line += " serial \"" + printable(device.serial) + '"';
   return line;
 }

@@ -23,13 +23,15 @@ struct Interface {
   std::string product;  // UTF-8; empty when the device has none
   std::string manufacturer;
   std::string serial;
+  std::string vendorName;  // usb.ids's name of the vendor ID; listed where manufacturer is empty
 };
 
 // Bytes as hex ("02 de ad") or decimal ("2 222 173") text; raw is not text.
 std::string bytesText(const std::uint8_t* bytes, std::size_t length, Format format);
 
 // "PATH VVVV:PPPP UUUU:UUUU in I out O feature F "product" manufacturer "..." serial "..."",
-// the strings only where the device has them.
+// the strings only where the device has them; without a manufacturer string,
+// vendor "..." where usb.ids names the vendor ID.
 std::string listingLine(const Interface& device);
 
 // A JSON string literal of text: UTF-8 passes, control characters and bytes that are not

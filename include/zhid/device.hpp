@@ -92,6 +92,8 @@ class ZHID_API ZUSBDevice {
   // an ID the device lacks is refused with ZHID_ERROR_NO_SUCH_REPORT, a payload longer
   // than its report with ZHID_ERROR_BAD_LENGTH, and the gets and the read write nothing
   // past capacity. The per-ID lengths are read when the device starts. No allocation.
+  // The feature and output calls are send-side, readReportTimeout a read (see Threads);
+  // the usage calls below touch only the host's buffer and may run on any thread.
   bool setFeatureReport(std::uint8_t reportID, const std::uint8_t* data, std::uint32_t length);
   bool getFeatureReport(std::uint8_t reportID, std::uint8_t* buffer, std::uint32_t capacity,
                         std::uint32_t& length);

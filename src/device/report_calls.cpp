@@ -1,9 +1,11 @@
 // ZUSBDevice: the report descriptor and field lists, and the reports of any ID with
-// explicit lengths.
+// explicit lengths. The feature and output calls are send-side (the send handle, a stage
+// on the caller's stack), the timed read is the receive side (the receive buffer).
 #include <zhid/device.hpp>
 #include <zhid/tools.hpp>
 
 #include "boundary.hpp"
+#include "device/frame.hpp"
 #include "errors/last_error.hpp"
 #include "platform/timed_read.hpp"
 #include "reports/descriptor.hpp"
@@ -81,10 +83,11 @@ bool ZUSBDevice::setFeatureReport(std::uint8_t reportID, const std::uint8_t* dat
   const std::uint32_t f = reports->kindLength(feature);
   if (length > held - 1 || f > bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   if (length != 0 && data == nullptr) return zhid::refuse(ZHID_ERROR_NULL_POINTER);
-  std::memset(sendBuffer.data(), 0, f);
-  sendBuffer[0] = reportID;
-  if (length != 0) std::memcpy(sendBuffer.data() + 1, data, length);
-  return pf::setFeature(writeHandle, sendBuffer.data(), f);
+  zhid::SendStage stage;
+  std::memset(stage.data(), 0, f);
+  stage[0] = reportID;
+  if (length != 0) std::memcpy(stage.data() + 1, data, length);
+  return pf::setFeature(writeHandle, stage.data(), f);
 }
 
 bool ZUSBDevice::getFeatureReport(std::uint8_t reportID, std::uint8_t* buffer, std::uint32_t capacity,
@@ -97,10 +100,11 @@ bool ZUSBDevice::getFeatureReport(std::uint8_t reportID, std::uint8_t* buffer, s
   const std::uint32_t f = reports->kindLength(feature);
   if (capacity < held || f > bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   if (buffer == nullptr) return zhid::refuse(ZHID_ERROR_NULL_POINTER);
-  std::memset(recvBuffer.data(), 0, f);
-  recvBuffer[0] = reportID;
-  if (!pf::getFeature(readHandle, recvBuffer.data(), f)) return false;
-  std::memcpy(buffer, recvBuffer.data(), held);
+  zhid::SendStage stage;
+  std::memset(stage.data(), 0, f);
+  stage[0] = reportID;
+  if (!pf::getFeature(writeHandle, stage.data(), f)) return false;
+  std::memcpy(buffer, stage.data(), held);
   return true;
 }
 
@@ -112,11 +116,12 @@ bool ZUSBDevice::writeOutputReport(std::uint8_t reportID, const std::uint8_t* da
   const std::uint32_t o = reports->kindLength(output);
   if (length > held - 1 || o > bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   if (length != 0 && data == nullptr) return zhid::refuse(ZHID_ERROR_NULL_POINTER);
-  std::memset(sendBuffer.data(), 0, o);
-  sendBuffer[0] = reportID;
-  if (length != 0) std::memcpy(sendBuffer.data() + 1, data, length);
+  zhid::SendStage stage;
+  std::memset(stage.data(), 0, o);
+  stage[0] = reportID;
+  if (length != 0) std::memcpy(stage.data() + 1, data, length);
   std::uint32_t written = 0;
-  return pf::write(writeHandle, sendBuffer.data(), o, written);
+  return pf::write(writeHandle, stage.data(), o, written);
 }
 
 ZReadResult ZUSBDevice::readReportTimeout(std::uint8_t* buffer, std::uint32_t capacity, std::uint8_t& reportID,

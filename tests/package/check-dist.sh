@@ -11,11 +11,11 @@ name=$(cat "$build/package/dist-name.txt")
 unzip -q "$work/out/$name.zip" -d "$work/unzipped"
 root=$work/unzipped/$name
 fail=0
-for file in bin/zhid.dll bin/zhid.exe lib/libzhid.dll.a lib/zhid.lib lib/zhid.def include/zhid/zhid.h \
+for file in bin/zhid.dll bin/zhid.exe bin/NOTICE-usb.ids.txt lib/libzhid.dll.a lib/zhid.lib lib/zhid.def include/zhid/zhid.h \
             include/zhid/zhid.hpp include/zhid/version.h lib/cmake/zhid/zhidConfig.cmake \
             lib/cmake/zhid/zhidConfigVersion.cmake lib/pkgconfig/zhid.pc LICENSE README.md \
             vhid/vhid vhid/vhid.exe vhid/wine-env.sh vhid/zhidvhid.sys vhid/zhidvhid.inf vhid/README.md \
-            vhid/demo-devices.txt examples/README.md examples/devices.txt examples/c/flat.c \
+            vhid/demo-devices.txt vhid/NOTICE-usb.ids.txt examples/README.md examples/devices.txt examples/c/flat.c \
             examples/cpp/class.cpp examples/python/flat.py examples/vhid/lamp.txt \
             examples/vhid/lamp_host.c examples/vhid/lamp_host.exe bindings/python/zhid.py \
             bindings/python/README.md; do

@@ -57,6 +57,21 @@ TEST(CommandLine, DeviceCommandsTakeTheirIdBytesAndSelection) {
   r = parseCommandLine({"input", "3", "--vid", "1"});
   EXPECT_EQ(r.command, Command::input);
   EXPECT_EQ(r.format, Format::hex);
+  EXPECT_FALSE(r.decode);
+}
+
+TEST(CommandLine, DescriptorFormsAndDecoding) {
+  Request r = parseCommandLine({"descriptor", "--vid", "0x7a10", "--pid", "1"});
+  EXPECT_EQ(r.command, Command::descriptor);
+  EXPECT_EQ(r.descriptorForm, DescriptorForm::items);  // the default
+  EXPECT_EQ(describe(r.select), "--vid 0x7a10 --pid 0x0001");
+  EXPECT_EQ(parseCommandLine({"descriptor", "--items", "--path", "p"}).descriptorForm, DescriptorForm::items);
+  EXPECT_EQ(parseCommandLine({"descriptor", "--hex", "--path", "p"}).descriptorForm, DescriptorForm::hex);
+  for (const Args& args : {Args{"read", "--decode", "--vid", "1"}, Args{"input", "2", "--decode", "--vid", "1"},
+                           Args{"feature", "get", "2", "--vid", "1", "--decode", "--format", "dec"}}) {
+    r = parseCommandLine(args);
+    EXPECT_TRUE(r.decode) << args[0];
+  }
 }
 
 TEST(CommandLine, ReadTakesTimeoutCountOrForever) {
@@ -196,6 +211,16 @@ TEST(CommandLine, EveryWrongArgumentHasItsMessage) {
       {{"watch", "--present=1"}, "--present takes no value"},
       {{"watch", "now"}, "watch takes no further argument, not 'now'"},
       {{"watch", "--vid", "0x10000"}, "--vid: 0x10000 is out of range (0 to 65535)"},
+      {{"descriptor"}, "descriptor needs a device: --vid/--pid[/--usage-page/--usage] or --path"},
+      {{"descriptor", "2", "--vid", "1"}, "descriptor takes no further argument, not '2'"},
+      {{"descriptor", "--hex", "--items", "--vid", "1"}, "--hex and --items exclude each other"},
+      {{"descriptor", "--decode", "--vid", "1"}, "--decode is not an option of descriptor"},
+      {{"descriptor", "--format", "dec", "--vid", "1"}, "--format is not an option of descriptor"},
+      {{"feature", "get", "2", "--hex", "--vid", "1"}, "--hex is not an option of feature get"},
+      {{"feature", "set", "2", "1", "--decode", "--vid", "1"}, "--decode is not an option of feature set"},
+      {{"write", "2", "1", "--decode", "--vid", "1"}, "--decode is not an option of write"},
+      {{"list", "--decode"}, "--decode is not an option of list"},
+      {{"read", "--decode", "--format", "raw", "--vid", "1"}, "--decode and --format raw exclude each other"},
   };
   for (const Case& c : cases) {
     std::ostringstream name;

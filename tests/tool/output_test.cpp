@@ -43,6 +43,13 @@ TEST(Output, ListingLineShowsOnlyTheStringsTheDeviceHas) {
   d.outputLength = 0;
   EXPECT_EQ(listingLine(d),
             "\\\\?\\hid#vid_7a01&pid_0001#0000#{x} 7a01:0001 ff00:0001 in 8 out 0 feature 8 \"a?b?c\"");
+  // usb.ids's vendor name stands in for a missing manufacturer string only.
+  d.vendorName = "Fry's\nElectronics";
+  EXPECT_EQ(listingLine(d), "\\\\?\\hid#vid_7a01&pid_0001#0000#{x} 7a01:0001 ff00:0001 in 8 out 0 feature 8 "
+                            "\"a?b?c\" vendor \"Fry's?Electronics\"");
+  d.manufacturer = "zhid tests";
+  EXPECT_EQ(listingLine(d), "\\\\?\\hid#vid_7a01&pid_0001#0000#{x} 7a01:0001 ff00:0001 in 8 out 0 feature 8 "
+                            "\"a?b?c\" manufacturer \"zhid tests\"");
 }
 
 TEST(Output, JsonStringsEscapeWhatJsonNeeds) {

@@ -3,6 +3,7 @@
 #   tool_test.sh CASE VHID WORK_DIR [ARGS...]
 #   example HOST_EXE EXAMPLE_DIR   the README's worked example, step by step
 #   refused                        a set with a device Wine refuses
+#   check                          that set's devices and descriptors, read, not installed
 #   bad-set                        a set file with a mistake
 set -uo pipefail
 case_name=$1 vhid=$2 work=$3
@@ -56,6 +57,30 @@ last: up $(hid_path 7a31 0003)
     expect "list" 0 "first hid ROOT\\VID_7A31&PID_0001\\0000 7A31:0001 $(hid_path 7a31 0001)
 broken hid ROOT\\VID_7A31&PID_0002\\0000 7A31:0002 absent: $reason
 last hid ROOT\\VID_7A31&PID_0003\\0000 7A31:0003 $(hid_path 7a31 0003)" "$vhid" list "$prefix"
+    ;;
+  check)
+    expect "check" 0 "first hid 7A31:0001 version 0000 product 5 units descriptor 16 bytes
+  06 00 ff        Usage Page (Vendor-defined 0xff00)
+  09 01           Usage (0x0001)
+  a1 01           Collection (Application)
+  75 08             Report Size (8)
+  95 01             Report Count (1)
+  09 02             Usage (0x0002)
+  81 02             Input (Data, Variable, Absolute)
+  c0              End Collection
+broken hid 7A31:0002 version 0000 product 6 units descriptor 6 bytes
+  06 00 ff        Usage Page (Vendor-defined 0xff00)
+  09 01           Usage (0x0001)
+  c0              End Collection (no collection is open)
+last hid 7A31:0003 version 0000 product 4 units descriptor 16 bytes
+  06 00 ff        Usage Page (Vendor-defined 0xff00)
+  09 01           Usage (0x0001)
+  a1 01           Collection (Application)
+  75 08             Report Size (8)
+  95 01             Report Count (1)
+  09 02             Usage (0x0002)
+  81 02             Input (Data, Variable, Absolute)
+  c0              End Collection" "$vhid" check "$prefix" "$here/refused.txt"
     ;;
   bad-set)
     expect "up" 2 "vhid: $here/bad-set.txt:3:11: vid takes 1 to 4 hex digits" \

@@ -180,7 +180,7 @@ def check_transfers(c):
     raw = c.tool("feature", "get", "2", "--format=raw", *NUMBERED)
     c.expect("feature get --format raw", (raw.code, raw.raw), (0, bytes([2, 0xDE, 0xAD, 0xBE, 0xEF, 1, 2, 3])))
     c.run(["feature", "set", "1", "9", "8"] + NUMBERED)  # report 1 of 3 bytes: the rest zeros
-    c.run(["feature", "get", "1"] + NUMBERED, out=["01 09 08 00 00 00 00 00"])
+    c.run(["feature", "get", "1"] + NUMBERED, out=["01 09 08 00"])  # that report's length, not the longest
     c.run(["feature", "set", "0"] + [str(i) for i in range(1, 9)] + UNNUMBERED)
     c.run(["feature", "get", "0"] + UNNUMBERED, out=["00 01 02 03 04 05 06 07 08"])
     # The first of the twins in list order: 17 bytes.
@@ -195,17 +195,24 @@ def check_transfers(c):
     c.run(["input", "0"] + UNNUMBERED, out=["00 ff 00 00 00 00 00 00 00"])
 
 
-def check_read(c):
-    """The reader sees only reports that arrive while it is open, so reports are written
-    until it has had its two."""
-    reader = c.tool.start(["read", "--count", "2", "--timeout", "10000"] + UNNUMBERED)
+def read_while_writing(c, read_args, written):
+    """The reader sees only reports that arrive while it is open, so the report is
+    written until the reader has had its count."""
+    reader = c.tool.start(["read", "--timeout", "10000"] + read_args)
     deadline = time.monotonic() + CALL_BOUND_S
     while reader.poll() is None and time.monotonic() < deadline:
-        c.tool("write", "0", "0x11", "0x22", *UNNUMBERED)
+        c.tool("write", *written)
         time.sleep(0.1)
     out, err = reader.communicate(timeout=CALL_BOUND_S)
-    result = Result(reader.returncode, out, err)
+    return Result(reader.returncode, out, err)
+
+
+def check_read(c):
+    result = read_while_writing(c, ["--count", "2"] + UNNUMBERED, ["0", "0x11", "0x22"] + UNNUMBERED)
     c.expect("read --count 2", (result.code, result.out, result.err), (0, ["00 11 22 00 00 00 00 00 00"] * 2, []))
+    result = read_while_writing(c, ["--decode"] + NUMBERED, ["2", "7", "8", "9"] + NUMBERED)
+    c.expect("read --decode", (result.code, result.out, result.err),
+             (0, ["02 07 08 09 00 00 00 00", "  Vendor-defined 0xff00: 0x0002 = 7 8 9 0 0 0 0"], []))
     # Nothing is written now: each read times out with its own exit code.
     for timeout in ("300", "0"):
         c.run(["read", "--timeout", timeout] + UNNUMBERED, code=4,
@@ -229,7 +236,17 @@ def check_refusals(c):
         (["output", "2", "1", "2", "3", "4", "5", "6", "7", "8"] + NUMBERED,
          "output report 2 holds 7 bytes after its ID, 8 given"),
         (["write", "2", "1", "2", "3", "4", "5", "6", "7", "8"] + NUMBERED,
-         "an output report holds 8 bytes with its ID, 9 given"),
+         "output report 2 holds 8 bytes with its ID, 9 given"),
+        # Each report ID is checked against its own report, not the longest of its kind.
+        (["feature", "set", "1", "1", "2", "3", "4"] + NUMBERED, "feature report 1 holds 3 bytes after its ID, 4 given"),
+        (["feature", "set", "9", "1"] + NUMBERED, "the device has no feature report 9 (its feature reports: 1, 2)"),
+        (["feature", "get", "9"] + NUMBERED, "the device has no feature report 9 (its feature reports: 1, 2)"),
+        (["output", "9", "1"] + NUMBERED, "the device has no output report 9 (its output reports: 2)"),
+        (["input", "9"] + NUMBERED, "the device has no input report 9 (its input reports: 2)"),
+        (["write", "9", "1"] + NUMBERED, "the device has no output report 9 (its output reports: 2)"),
+        (["feature", "set", "1", "1"] + UNNUMBERED,
+         "the device has no feature report 1 (its feature reports have no ID: use 0)"),
+        (["write", "1", "1"] + UNNUMBERED, "the device has no output report 1 (its output reports have no ID: use 0)"),
         (["output", "2", "zz"] + NUMBERED, "byte 1: bad number 'zz' (decimal, or hex with 0x)"),
         (["write", "2", "-1"] + NUMBERED, "unknown option '-1' (zhid --help lists them)"),
         (["output", "0", "1"] + NO_OUTPUT, "the device has no output reports"),
@@ -240,42 +257,108 @@ def check_refusals(c):
     c.run(["feature", "set", "2", "1", "--vid", "0x7a01", "--pid", "0x99"], code=3,
           err=["zhid: no HID interface matched --vid 0x7a01 --pid 0x0099"])
     c.run(["write", "2", "1", "--path", path(0x99)], code=3, err=["zhid: no HID interface matched --path " + path(0x99)])
-    # Report ID 9 is not the device's: the platform refuses it.
-    for args, action in [
-        (["feature", "set", "9", "1"], "sending feature report 9"),
-        (["feature", "get", "9"], "getting feature report 9"),
-        (["output", "9", "1"], "sending output report 9"),
-        (["input", "9"], "getting input report 9"),
-        (["write", "9", "1"], "writing the report"),
-    ]:
-        c.run(args + NUMBERED, code=1, err=["zhid: %s failed: error 87: Invalid parameter." % action])
     # Reports longer than the library stages: its own refusal, and its code.
     c.run(["output", "0", "1", "--vid", "0x7a01", "--pid", "0xa"], code=1,
           err=["zhid: sending output report 0 failed: error 0x20000003: "
                "A length does not fit the report or the staging buffer."])
     c.run(["feature", "get", "2"] + NUMBERED, out=["02" + " 5a" * 7])
     c.run(["input", "2"] + NUMBERED, out=["02" + " 5a" * 7])
+    c.run(["feature", "get", "1"] + NUMBERED, out=["01 09 08 00"])
+    c.run(["input", "0"] + UNNUMBERED, out=["00 11 22 00 00 00 00 00 00"])  # check_read's last write
+
+
+VENDOR = "  Vendor-defined 0xff00: "
+
+
+def check_decode(c):
+    """Each field of a report by name and value after the report, from the fields the
+    library lists: values of one, two and four bytes, and buttons."""
+    c.run(["feature", "set", "2", "0xde,0xad,0xbe,0xef,1,2,3"] + NUMBERED)
+    c.run(["feature", "get", "2", "--decode"] + NUMBERED,
+          out=["02 de ad be ef 01 02 03", VENDOR + "0x0010 = 222", VENDOR + "0x0011 = 48813",
+               VENDOR + "0x0012 = 239 1 2 3"])
+    c.run(["feature", "get", "2", "--decode", "--format", "dec"] + NUMBERED,
+          out=["2 222 173 190 239 1 2 3", VENDOR + "0x0010 = 222", VENDOR + "0x0011 = 48813",
+               VENDOR + "0x0012 = 239 1 2 3"])
+    c.run(["output", "2", "1", "2", "3"] + NUMBERED)
+    c.run(["input", "2", "--decode"] + NUMBERED, out=["02 01 02 03 00 00 00 00", VENDOR + "0x0002 = 1 2 3 0 0 0 0"])
+    buttons = ["--vid", "0x7a01", "--pid", "0xb"]
+    for sent, on in [("0x05,0x80", "Button 1 (Primary), Button 3 (Tertiary), Button 16"), ("0,0", "none")]:
+        c.run(["feature", "set", "0x1b", sent] + buttons)
+        bytes_sent = " ".join("%02x" % int(b, 0) for b in sent.split(","))
+        c.run(["feature", "get", "0x1b", "--decode"] + buttons, out=["1b " + bytes_sent, "  Buttons: " + on])
+
+
+# The numbered device's descriptor as zhid.dll rebuilds it (devices.txt, A): the globals
+# first, input and output of ID 2, then the feature reports by ID, each field with the
+# globals that changed.
+REBUILT_GLOBALS = [
+    "06 00 ff        Usage Page (Vendor-defined 0xff00)",
+    "09 01           Usage (0x0001)",
+    "a1 01           Collection (Application)",
+    "15 00             Logical Minimum (0)",
+    "26 ff 00          Logical Maximum (255)",
+]
+NUMBERED_ITEMS = REBUILT_GLOBALS + [
+    "85 02             Report ID (2)",
+    "75 08             Report Size (8)",
+    "95 07             Report Count (7)",
+    "09 02             Usage (0x0002)",
+    "81 02             Input (Data, Variable, Absolute)",
+    "09 03             Usage (0x0003)",
+    "91 02             Output (Data, Variable, Absolute)",
+    "85 01             Report ID (1)",
+    "95 03             Report Count (3)",
+    "09 20             Usage (0x0020)",
+    "b1 02             Feature (Data, Variable, Absolute)",
+    "85 02             Report ID (2)",
+    "95 01             Report Count (1)",
+    "09 10             Usage (0x0010)",
+    "b1 02             Feature (Data, Variable, Absolute)",
+    "27 ff ff 00 00    Logical Maximum (65535)",
+    "75 10             Report Size (16)",
+    "09 11             Usage (0x0011)",
+    "b1 02             Feature (Data, Variable, Absolute)",
+    "26 ff 00          Logical Maximum (255)",
+    "75 08             Report Size (8)",
+    "95 04             Report Count (4)",
+    "09 12             Usage (0x0012)",
+    "b1 02             Feature (Data, Variable, Absolute)",
+    "c0              End Collection",
+]
+
+
+def check_descriptor(c):
+    c.run(["descriptor"] + NUMBERED, out=NUMBERED_ITEMS)
+    c.run(["descriptor", "--items", "--path", path(1)], out=NUMBERED_ITEMS)
+    # The buttons device (K): a feature report of sixteen buttons.
+    c.run(["descriptor", "--hex", "--vid", "0x7a01", "--pid", "0xb"],
+          out=["06 00 ff 09 01 a1 01 15 00 26 ff 00 85 1c 75 08",
+               "95 04 09 02 81 02 05 09 25 01 85 1b 75 01 95 10",
+               "19 01 29 10 b1 02 c0"])
+    c.run(["descriptor", "--vid", "0x7a01", "--pid", "0x99"], code=3,
+          err=["zhid: no HID interface matched --vid 0x7a01 --pid 0x0099"])
 
 
 def check_verbose(c):
     c.run(["feature", "get", "2"] + NUMBERED, out=["02" + " 5a" * 7])
     c.run(["--verbose", "feature", "get", "2"] + NUMBERED, out=["02" + " 5a" * 7],
           err=["+USBDevice", "~USBDevice"])
-    c.run(["feature", "get", "9", "--verbose"] + NUMBERED, code=1,
-          err=["+USBDevice", "[Error] readFeature1 code:87", "~USBDevice",
-               "zhid: getting feature report 9 failed: error 87: Invalid parameter."])
+    c.run(["feature", "get", "9", "--verbose"] + NUMBERED, code=2,
+          err=["+USBDevice", "~USBDevice", "zhid: the device has no feature report 9 (its feature reports: 1, 2)"])
 
 
 def check_help_and_version(c):
     first_lines = {
         (): "zhid: list HID devices and exchange reports with them, through zhid.dll.",
         ("list",): "usage: zhid list [--vid N] [--pid N] [--usage-page N] [--usage N] [--path PATH]",
-        ("feature",): "usage: zhid feature get ID DEVICE [--format hex|dec|raw]",
+        ("feature",): "usage: zhid feature get ID DEVICE [--format hex|dec|raw] [--decode]",
         ("output",): "usage: zhid output ID BYTES... DEVICE",
-        ("input",): "usage: zhid input ID DEVICE [--format hex|dec|raw]",
+        ("input",): "usage: zhid input ID DEVICE [--format hex|dec|raw] [--decode]",
         ("write",): "usage: zhid write BYTES... DEVICE",
         ("read",): "usage: zhid read DEVICE [--timeout MS] [--count N | --forever] [--format hex|dec|raw]",
         ("watch",): "usage: zhid watch [--vid N] [--pid N] [--usage-page N] [--usage N] [--path PATH]",
+        ("descriptor",): "usage: zhid descriptor DEVICE [--items | --hex]",
     }
     for topic, first in first_lines.items():
         for args in ([*topic, "--help"], ["help", *topic]):
@@ -461,7 +544,7 @@ def main():
     checks = Checks(Tool(*sys.argv[1:5]))
     checks.version = sys.argv[6]
     for check in (check_list, check_json, check_transfers, check_read, check_refusals, check_verbose,
-                  check_help_and_version):
+                  check_decode, check_descriptor, check_help_and_version):
         check(checks)
     check_watch(checks, sys.argv[7], sys.argv[8])
     check_ctrl_c(checks, sys.argv[5])
