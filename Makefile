@@ -35,8 +35,9 @@ dist: win32 win64
 
 # The library's own code over the simulated platform (optimised), then the real DLLs
 # under Wine against virtual devices. ZHID_BENCH_PEER_DIR=DIR adds a peer library's open
-# by identifiers (its windows/hid.c and hidapi/hidapi.h) to the figures; hidapi 0.10.1
-# runs under Wine 8, later versions want configuration manager calls it lacks.
+# by identifiers and its feature report pair (its windows/hid.c and hidapi/hidapi.h) to
+# the figures; hidapi 0.10.1 runs under Wine 8, later versions want configuration
+# manager calls it lacks.
 ZHID_BENCH_PEER_DIR ?=
 bench: setup win32 win64
 	@cmake --preset bench >/dev/null

@@ -1,7 +1,8 @@
 # What `cmake --install` puts in place, the layout of the release zips as well:
 #   bin/      zhid.dll and the shipped programs, with the notice of the usb.ids names
 #             that zhid.exe carries
-#   lib/      libzhid.dll.a (mingw-w64), zhid.lib (Visual C++, lld-link), zhid.def,
+#   lib/      libzhid.dll.a (mingw-w64) and the same as libzhid.a (what -static finds),
+#             zhid.lib (Visual C++, lld-link), zhid.def,
 #             cmake/zhid/ (the CMake package), pkgconfig/zhid.pc
 #   include/  zhid/*
 #   vhid/     the virtual-device tool, driver and INF, for trying hosts under Wine
@@ -11,6 +12,9 @@
 include(CMakePackageConfigHelpers)
 
 install(TARGETS zhid RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+# Under -static, ld looks for libzhid.a and then zhid.lib, never libzhid.dll.a; zhid.lib
+# has only the flat names, so class hosts need the mingw import library under that name.
+install(FILES $<TARGET_LINKER_FILE:zhid> DESTINATION lib RENAME libzhid.a)
 install(FILES ${ZHID_MSVC_IMPLIB} ${PROJECT_SOURCE_DIR}/src/flat/zhid.def DESTINATION lib)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/zhid DESTINATION include)
 install(FILES ${ZHID_GENERATED_INCLUDE}/zhid/version.h DESTINATION include/zhid)

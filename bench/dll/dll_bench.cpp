@@ -13,6 +13,7 @@
 extern "C" {
 #include <hidsdi.h>
 }
+#include <hidclass.h>
 
 #ifdef ZHID_BENCH_PEER
 #include "hidapi.h"
@@ -259,7 +260,8 @@ int main(int argc, char** argv) {
   ops.push_back({"find by path (initDevice3 + destroyDevice)", findIterations, [=] { bareFind(byPath); },
                  {{"library", [=] { destroyDevice(initDevice3(wanted.c_str())); }, {}, {}}}, {}});
 
-  // Transfers on "numbered": the library's device and the bare handles, opened alike.
+  // Transfers on "numbered": the library's device and the bare handles, opened alike; its
+  // report calls all go on its send handle.
   ZHidDevice* device = initDevice(0x7A01, 0x0001, 1, 0xFF00);
   HANDLE send = openPath(numbered.c_str(), FILE_GENERIC_READ | FILE_GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL);
   HANDLE receive = openPath(numbered.c_str(), GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
@@ -271,28 +273,79 @@ int main(int argc, char** argv) {
   const std::uint8_t payload[7] = {1, 2, 3, 4, 5, 6, 7};
   std::uint8_t answer[64] = {};
   std::uint32_t count = 0;
-  ops.push_back({"feature set + get", 20,
-                 [=]() mutable {
-                   std::uint8_t report[8] = {id, 1, 2, 3, 4, 5, 6, 7};
-                   HidD_SetFeature(send, report, 8);
-                   std::uint8_t back[8] = {id};
-                   HidD_GetFeature(receive, back, 8);
-                 },
-                 {{"library", [=]() mutable {
-                     sendFeature(device, payload, 7);
-                     readFeature(device, answer, &count);
-                   }, {}, {}}},
-                 {}});
+  // A report request straight to the class driver on a synchronous handle, as the library
+  // sends it.
+  auto request = [](HANDLE h, DWORD code, void* in, DWORD inLength, void* out, DWORD outLength) {
+    DWORD done = 0;
+    DeviceIoControl(h, code, in, inLength, out, outLength, &done, nullptr);
+  };
+  Op feature{"feature set + get", 20,
+             [=] {
+               std::uint8_t report[8] = {id, 1, 2, 3, 4, 5, 6, 7};
+               request(send, IOCTL_HID_SET_FEATURE, report, 8, nullptr, 0);
+               std::uint8_t back[8] = {id};
+               request(send, IOCTL_HID_GET_FEATURE, nullptr, 0, back, 8);
+             },
+             {{"library", [=]() mutable {
+                 sendFeature(device, payload, 7);
+                 readFeature(device, answer, &count);
+               }, {}, {}},
+              // The library's calls as they were: the HID service's on the same handles.
+              {"HidD_* (as before)", [=] {
+                 std::uint8_t report[8] = {id, 1, 2, 3, 4, 5, 6, 7};
+                 HidD_SetFeature(send, report, 8);
+                 std::uint8_t back[8] = {id};
+                 HidD_GetFeature(send, back, 8);
+               }, {}, {}}},
+             {}};
+  // The peer's calls, bare: one overlapped read-write handle, the HID service's set, and
+  // the get as a class-driver request waited for through an event kept for it.
+  HANDLE peerHandle = openPath(numbered.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_FLAG_OVERLAPPED);
+  HANDLE peerEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (peerHandle != INVALID_HANDLE_VALUE && peerEvent != nullptr)
+    feature.variants.push_back({"peer's calls", [=] {
+                                  std::uint8_t report[8] = {id, 1, 2, 3, 4, 5, 6, 7};
+                                  HidD_SetFeature(peerHandle, report, 8);
+                                  std::uint8_t back[8] = {id};
+                                  OVERLAPPED ol{};
+                                  ol.hEvent = peerEvent;
+                                  DWORD done = 0;
+                                  if (!DeviceIoControl(peerHandle, IOCTL_HID_GET_FEATURE, back, 8, back, 8, &done, &ol) &&
+                                      GetLastError() == ERROR_IO_PENDING)
+                                    GetOverlappedResult(peerHandle, &ol, &done, TRUE);
+                                },
+                                {}, {}});
+#ifdef ZHID_BENCH_PEER
+  hid_device* peer = hid_open_path(numbered.c_str());
+  if (peer != nullptr) {
+    feature.variants.push_back({"peer hid_send/get_feature_report", [=] {
+                                  const unsigned char report[8] = {id, 1, 2, 3, 4, 5, 6, 7};
+                                  hid_send_feature_report(peer, report, 8);
+                                  unsigned char back[8] = {id};
+                                  hid_get_feature_report(peer, back, 8);
+                                },
+                                {}, {}});
+  } else {
+    std::fprintf(stderr, "dll_bench: the peer's hid_open_path fails here (%ls); left out\n", hid_error(nullptr));
+  }
+#endif
+  ops.push_back(feature);
   ops.push_back({"output + input report", 20,
                  [=] {
                    std::uint8_t report[8] = {2, 1, 2, 3, 4, 5, 6, 7};
-                   HidD_SetOutputReport(send, report, 8);
+                   request(send, IOCTL_HID_SET_OUTPUT_REPORT, report, 8, nullptr, 0);
                    std::uint8_t back[8] = {2};
-                   HidD_GetInputReport(receive, back, 8);
+                   request(send, IOCTL_HID_GET_INPUT_REPORT, nullptr, 0, back, 8);
                  },
                  {{"library", [=]() mutable {
                      sendOutputReport(device, 2, payload, 7);
                      readInputReport(device, 2, answer, 8);
+                   }, {}, {}},
+                  {"HidD_* (as before)", [=] {
+                     std::uint8_t report[8] = {2, 1, 2, 3, 4, 5, 6, 7};
+                     HidD_SetOutputReport(send, report, 8);
+                     std::uint8_t back[8] = {2};
+                     HidD_GetInputReport(send, back, 8);
                    }, {}, {}}},
                  {}});
   ops.push_back({"write + read loopback", 20,
@@ -353,7 +406,12 @@ int main(int argc, char** argv) {
       // Alternate the order so that drift within a round favours neither side.
       if (r % 2 == 0) op.bareMicros.push_back(timed(op.bare, op.iterations));
       if (r % 2 == 0 && !op.lines.empty()) op.bareLinesMicros.push_back(timed(bareLines, op.iterations));
-      for (Variant& v : op.variants) v.micros.push_back(timed(v.run, op.iterations));
+      // The variants too, so that none always comes first after the operation before.
+      const std::size_t n = op.variants.size();
+      for (std::size_t k = 0; k < n; ++k) {
+        Variant& v = op.variants[r % 2 == 0 ? k : n - 1 - k];
+        v.micros.push_back(timed(v.run, op.iterations));
+      }
       if (r % 2 == 1 && !op.lines.empty()) op.bareLinesMicros.push_back(timed(bareLines, op.iterations));
       if (r % 2 == 1) op.bareMicros.push_back(timed(op.bare, op.iterations));
       for (Variant& v : op.variants) v.ratios.push_back(v.micros.back() / op.bareMicros.back());
@@ -366,6 +424,11 @@ int main(int argc, char** argv) {
   destroyDevice(device);
   CloseHandle(send);
   CloseHandle(receive);
+  if (peerHandle != INVALID_HANDLE_VALUE) CloseHandle(peerHandle);
+  if (peerEvent != nullptr) CloseHandle(peerEvent);
+#ifdef ZHID_BENCH_PEER
+  if (peer != nullptr) hid_close(peer);
+#endif
 
   std::FILE* results = std::fopen(resultsPath, "a");
   if (results == nullptr) return 1;

@@ -18,12 +18,19 @@ mkdir -p "$work"
 "$bin/vhid" up "$prefix" "$root/tests/e2e/devices.txt" --timeout 60 >"$work/prefix.log"
 trap '"$bin/vhid" down "$prefix" >/dev/null 2>&1 || true' EXIT
 run=("$bin/vhid" run "$prefix")
+# The program straight under Wine with its output on the pipe itself: vhid run puts a
+# forwarder of its own (one more reader) behind a pipe, and the figures would no longer
+# be those of a pipe read in pauses or by cat. The prefix's services are up already.
+direct() {
+  (. "$root/vhid/wine-env.sh" && vhid_env "$prefix" "$arch" && vhid_start && exec wine "$@")
+}
 
 measure() {  # SET VID PID
   local program=("${run[@]}" "$bin/zhid_dll_bench.exe" "$results")
+  local piped=(direct "$bin/zhid_dll_bench.exe" "$results")
   "${program[@]}" file "$@" "$rounds" </dev/null >"$work/stdout.txt"
-  "${program[@]}" pipe "$@" "$rounds" </dev/null | python3 "$here/drain.py"
-  "${program[@]}" pipe-cat "$@" "$rounds" </dev/null | cat >/dev/null
+  "${piped[@]}" pipe "$@" "$rounds" </dev/null | python3 "$here/drain.py"
+  "${piped[@]}" pipe-cat "$@" "$rounds" </dev/null | cat >/dev/null
   "${program[@]}" null "$@" "$rounds" </dev/null >/dev/null
   if command -v script >/dev/null; then
     local line

@@ -25,6 +25,11 @@
  * - an array's logical range and element size as the parser writes its indices: some
  *   parsers (Wine's) number an array's usages from 1 whatever its logical minimum, and
  *   fill a wide index a byte at a time, so that two 16-bit indices show as four bytes;
+ * - an array's slot count and size are found by setting distinct usages until the parser
+ *   has no slot left and by where the second one lands; an array of one slot shows no
+ *   size: it is rebuilt as reaching the next field or the end of its byte, whichever
+ *   comes first, so a narrower slot followed by constant bits in the same byte cannot be
+ *   told from a slot that fills them;
  * - a main item of several usages is rebuilt as one where its capabilities are adjacent
  *   and alike, else as one main item a capability. */
 #ifndef ZHID_REPORTS_H

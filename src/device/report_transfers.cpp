@@ -1,4 +1,4 @@
-// ZUSBDevice: feature, output and input reports through the HID service's report calls.
+// ZUSBDevice: feature, output and input reports, each one request of the HID class driver.
 // All are send-side calls: the send handle, and a staging area on the caller's stack.
 #include <zhid/device.hpp>
 

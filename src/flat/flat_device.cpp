@@ -141,9 +141,11 @@ ZHidRawHandle ZHID_CALL initDevice4(const char* path) {
   });
 }
 
+// A host's raw handle may be overlapped (initDevice4 opens it so): these go through the
+// HID service's calls, which wait for an overlapped request themselves.
 bool ZHID_CALL sendFeature1(ZHidRawHandle handle, uint8_t* report, uint32_t length) {
   return zhid::contained(false, [&] {
-    if (pf::setFeature(handle, report, length)) return true;
+    if (pf::setFeatureAnyHandle(handle, report, length)) return true;
     printErrorCode("[Error] sendFeature1 code:", zhid::lastErrorCode());
     return false;
   });
@@ -151,7 +153,7 @@ bool ZHID_CALL sendFeature1(ZHidRawHandle handle, uint8_t* report, uint32_t leng
 
 bool ZHID_CALL readFeature1(ZHidRawHandle handle, uint8_t* report, uint32_t length) {
   return zhid::contained(false, [&] {
-    if (pf::getFeature(handle, report, length)) return true;
+    if (pf::getFeatureAnyHandle(handle, report, length)) return true;
     printErrorCode("[Error] readFeature1 code:", zhid::lastErrorCode());
     return false;
   });

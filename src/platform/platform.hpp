@@ -73,11 +73,20 @@ std::uint32_t getCaps(Preparsed preparsed, HIDP_CAPS& caps);
 // length: in, capacity of caps; out, the parser's count. Returns the parser's status.
 std::uint32_t getFeatureValueCaps(Preparsed preparsed, HIDP_VALUE_CAPS* caps, std::uint16_t& length);
 
-// Transfers.
+// Report transfers on a handle opened without flagsOverlapped (a device object's): each is
+// one request of the HID class driver, waited for within the call, nothing created for it.
+// report holds the whole report, its ID in byte 0; a get fills it. False with the
+// request's code (the same as the HID service's own report call gives) on failure, the
+// report then unspecified for a get. An overlapped handle is not allowed here.
 bool setFeature(Handle handle, void* report, std::uint32_t length);
 bool getFeature(Handle handle, void* report, std::uint32_t length);
 bool setOutputReport(Handle handle, void* report, std::uint32_t length);
 bool getInputReport(Handle handle, void* report, std::uint32_t length);
+// The feature transfers on a handle of any opening, overlapped included (a host's raw
+// handle): through the HID service's calls, which wait for the request themselves.
+// Results and codes as above.
+bool setFeatureAnyHandle(Handle handle, void* report, std::uint32_t length);
+bool getFeatureAnyHandle(Handle handle, void* report, std::uint32_t length);
 bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t& done);
 bool read(Handle handle, void* data, std::uint32_t length, std::uint32_t& done);
 std::uint32_t lastError();

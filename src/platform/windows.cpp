@@ -9,6 +9,7 @@
 extern "C" {
 #include <hidsdi.h>
 }
+#include <hidclass.h>
 
 #include <cstdlib>
 
@@ -20,6 +21,8 @@ static_assert(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) == detailP
 static_assert(accessSend == (FILE_GENERIC_READ | FILE_GENERIC_WRITE));
 static_assert(accessReceive == GENERIC_READ && accessRaw == GENERIC_WRITE);
 static_assert(flagsNormal == FILE_ATTRIBUTE_NORMAL && flagsOverlapped == FILE_FLAG_OVERLAPPED);
+static_assert(IOCTL_HID_SET_FEATURE == 0x000B0191 && IOCTL_HID_GET_FEATURE == 0x000B0192);
+static_assert(IOCTL_HID_SET_OUTPUT_REPORT == 0x000B0195 && IOCTL_HID_GET_INPUT_REPORT == 0x000B01A2);
 static_assert(statusSuccess == static_cast<std::uint32_t>(HIDP_STATUS_SUCCESS));
 static_assert(statusInvalidPreparsedData == static_cast<std::uint32_t>(HIDP_STATUS_INVALID_PREPARSED_DATA));
 
@@ -45,6 +48,16 @@ bool failed() {
 }
 
 bool checked(BOOL result) { return result != FALSE || failed(); }
+
+// A report request straight to the class driver on a synchronous handle, as the HID
+// service's report calls send it (a set's report in the input buffer, a get's in the
+// output buffer): the same bytes and codes, without the event those calls may make for
+// each request.
+bool classRequest(Handle handle, DWORD code, void* in, std::uint32_t inLength, void* out,
+                  std::uint32_t outLength) {
+  DWORD returned = 0;
+  return checked(DeviceIoControl(handle, code, in, inLength, out, outLength, &returned, nullptr));
+}
 
 }  // namespace
 
@@ -134,19 +147,27 @@ std::uint32_t getFeatureValueCaps(Preparsed preparsed, HIDP_VALUE_CAPS* caps, st
 }
 
 bool setFeature(Handle handle, void* report, std::uint32_t length) {
-  return checked(HidD_SetFeature(handle, report, length));
+  return classRequest(handle, IOCTL_HID_SET_FEATURE, report, length, nullptr, 0);
 }
 
 bool getFeature(Handle handle, void* report, std::uint32_t length) {
-  return checked(HidD_GetFeature(handle, report, length));
+  return classRequest(handle, IOCTL_HID_GET_FEATURE, nullptr, 0, report, length);
 }
 
 bool setOutputReport(Handle handle, void* report, std::uint32_t length) {
-  return checked(HidD_SetOutputReport(handle, report, length));
+  return classRequest(handle, IOCTL_HID_SET_OUTPUT_REPORT, report, length, nullptr, 0);
 }
 
 bool getInputReport(Handle handle, void* report, std::uint32_t length) {
-  return checked(HidD_GetInputReport(handle, report, length));
+  return classRequest(handle, IOCTL_HID_GET_INPUT_REPORT, nullptr, 0, report, length);
+}
+
+bool setFeatureAnyHandle(Handle handle, void* report, std::uint32_t length) {
+  return checked(HidD_SetFeature(handle, report, length));
+}
+
+bool getFeatureAnyHandle(Handle handle, void* report, std::uint32_t length) {
+  return checked(HidD_GetFeature(handle, report, length));
 }
 
 bool write(Handle handle, const void* data, std::uint32_t length, std::uint32_t& done) {

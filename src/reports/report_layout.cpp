@@ -176,8 +176,10 @@ std::optional<Field> probeArray(Prober& prober, const pf::Capability& cap, pf::R
   }
   field.reportCount = static_cast<std::uint16_t>(std::max<std::uint32_t>(count, 1));
   std::uint32_t size = secondStart > offset ? secondStart - offset : 0;
-  if (size == 0)
+  if (size == 0) {
     size = std::max<std::uint32_t>(bitLength(static_cast<std::uint32_t>(field.cap.logicalMax)), 1);
+    field.sizeMeasured = false;
+  }
   field.bitSize = static_cast<std::uint16_t>(size);
   return field;
 }
@@ -197,6 +199,7 @@ void joinArrays(std::vector<Field>& fields) {
     }
   std::map<std::tuple<std::uint8_t, std::uint32_t>, std::pair<std::int32_t, std::uint16_t>> joined;
   std::map<std::tuple<std::uint8_t, std::uint32_t>, std::uint16_t> counts;
+  std::map<std::tuple<std::uint8_t, std::uint32_t>, bool> measured;
   for (const Field& f : fields)
     if (f.cap.isButton && (f.cap.bitField & 0x02) == 0) {
       auto key = std::make_tuple(f.reportId, f.bitOffset);
@@ -204,6 +207,7 @@ void joinArrays(std::vector<Field>& fields) {
       maxIndex = std::max(maxIndex, f.cap.logicalMax);
       size = std::max(size, f.bitSize);
       counts[key] = std::max(counts[key], f.reportCount);
+      if (f.sizeMeasured) measured[key] = true;
     }
   for (Field& f : fields)
     if (f.cap.isButton && (f.cap.bitField & 0x02) == 0) {
@@ -212,7 +216,22 @@ void joinArrays(std::vector<Field>& fields) {
       f.cap.logicalMax = joined[key].first;
       f.bitSize = joined[key].second;
       f.reportCount = counts[key];
+      f.sizeMeasured = measured[key];
     }
+}
+
+// A one-slot array is at least as wide as its indices need; the bits after it up to the
+// next field or byte boundary are taken as its own, not as padding: a slot narrower than
+// the byte it starts in is rare, and the parser cannot tell the two apart.
+void widenSingleSlots(std::vector<Field>& fields, const std::vector<std::size_t>& sorted) {
+  for (std::size_t i : sorted) {
+    Field& f = fields[i];
+    if (f.sizeMeasured || f.reportCount != 1) continue;
+    std::uint32_t to = (f.end() + 7) / 8 * 8;
+    for (std::size_t j : sorted)
+      if (fields[j].bitOffset > f.bitOffset) to = std::min(to, fields[j].bitOffset);
+    if (to > f.end()) f.bitSize = static_cast<std::uint16_t>(to - f.bitOffset);
+  }
 }
 
 std::vector<pf::Capability> capsOf(pf::Preparsed preparsed, pf::ReportKind kind, std::uint16_t count,
@@ -239,6 +258,7 @@ void addReports(Layout& layout, pf::ReportKind kind, std::size_t firstField) {
     std::stable_sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
       return layout.fields[a].bitOffset < layout.fields[b].bitOffset;
     });
+    widenSingleSlots(layout.fields, indices);
     std::uint32_t end = 8;
     for (std::size_t i : indices) end = std::max(end, layout.fields[i].end());
     ends[id] = end;

@@ -27,6 +27,7 @@ struct Field {
   std::uint16_t bitSize = 0;    // of one element
   std::uint16_t reportCount = 0;
   pf::Capability cap;           // for array buttons: logicalMin/Max as probed, bitSize set
+  bool sizeMeasured = true;     // false: a one-slot array, as wide as its indices need
   std::uint32_t bits() const { return std::uint32_t{bitSize} * reportCount; }
   std::uint32_t end() const { return bitOffset + bits(); }
 };

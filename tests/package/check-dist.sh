@@ -11,7 +11,7 @@ name=$(cat "$build/package/dist-name.txt")
 unzip -q "$work/out/$name.zip" -d "$work/unzipped"
 root=$work/unzipped/$name
 fail=0
-for file in bin/zhid.dll bin/zhid.exe bin/NOTICE-usb.ids.txt lib/libzhid.dll.a lib/zhid.lib lib/zhid.def include/zhid/zhid.h \
+for file in bin/zhid.dll bin/zhid.exe bin/NOTICE-usb.ids.txt lib/libzhid.dll.a lib/libzhid.a lib/zhid.lib lib/zhid.def include/zhid/zhid.h \
             include/zhid/zhid.hpp include/zhid/version.h lib/cmake/zhid/zhidConfig.cmake \
             lib/cmake/zhid/zhidConfigVersion.cmake lib/pkgconfig/zhid.pc LICENSE README.md \
             vhid/vhid vhid/vhid.exe vhid/wine-env.sh vhid/zhidvhid.sys vhid/zhidvhid.inf vhid/README.md \
@@ -26,5 +26,7 @@ while IFS= read -r file; do
   cmp -s "$src/$file" "$root/$file" || { echo "not in $name.zip as in the tree: $file"; fail=1; }
 done < <(cd "$src" && find examples bindings -type f ! -name CMakeLists.txt ! -path '*__pycache__*' | LC_ALL=C sort)
 cmp -s "$root/bin/zhid.dll" "$build/bin/zhid.dll" || { echo "the zip's zhid.dll is not the tested one"; fail=1; }
+# What -static finds is the mingw-w64 import library itself.
+cmp -s "$root/lib/libzhid.a" "$root/lib/libzhid.dll.a" || { echo "lib/libzhid.a is not lib/libzhid.dll.a"; fail=1; }
 [ $fail = 0 ] && echo "$name.zip: installed layout, checksum and the tested zhid.dll"
 exit $fail

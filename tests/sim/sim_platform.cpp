@@ -330,6 +330,15 @@ bool getFeature(Handle handle, void* report, std::uint32_t length) {
   return sim::reply(sim::Op::getFeature, handle, report, length, true);
 }
 
+// Checked as the set and get above: a raw handle as a device object's.
+bool setFeatureAnyHandle(Handle handle, void* report, std::uint32_t length) {
+  return setFeature(handle, report, length);
+}
+
+bool getFeatureAnyHandle(Handle handle, void* report, std::uint32_t length) {
+  return getFeature(handle, report, length);
+}
+
 bool setOutputReport(Handle handle, void* report, std::uint32_t length) {
   return sim::transfer(sim::Op::setOutputReport, handle, report, length) != nullptr;
 }

@@ -87,17 +87,17 @@ std::uint32_t changeUsages(Preparsed preparsed, ReportKind kind, std::uint16_t p
       continue;
     }
     const auto index = static_cast<std::uint32_t>(f->cap.logicalMin + (usages[i] - f->cap.usageMin));
-    for (std::uint16_t e = 0; e < f->count; ++e) {
+    bool placed = false;
+    for (std::uint16_t e = 0; e < f->count && !placed; ++e) {
       const std::uint32_t at = f->bitOffset + std::uint32_t{e} * f->elementBits;
       const std::uint32_t held = takeBits(report, at, f->elementBits);
-      if (on && held == 0) {
-        putBits(report, at, f->elementBits, index);
-        break;
-      }
-      if (!on && held == index) {
-        putBits(report, at, f->elementBits, 0);
-        break;
-      }
+      placed = on ? held == 0 : held == index;
+      if (placed && on) putBits(report, at, f->elementBits, index);
+      if (placed && !on) putBits(report, at, f->elementBits, 0);
+    }
+    if (on && !placed) {  // every slot taken, as the parser says it
+      count = i;
+      return statusBufferTooSmall;
     }
   }
   return statusSuccess;
@@ -115,7 +115,7 @@ std::uint32_t capsOf(Preparsed preparsed, ReportKind kind, Match match, Capabili
     if (f.kind == kind && match(f) && n < length) {
       caps[n] = f.cap;
       caps[n].isButton = f.cap.isButton;
-      caps[n].reportCount = f.count;
+      caps[n].reportCount = isArray(f) ? 0 : f.count;  // as Wine's parser: no count for arrays
       if (!f.cap.isButton) caps[n].bitSize = f.elementBits;
       ++n;
     }

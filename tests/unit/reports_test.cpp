@@ -84,11 +84,45 @@ sim::Device vendor() {
   return d;
 }
 
+constexpr const char* keyboardPath = "\\\\?\\hid#keyboard";
+
+pf::Capability keys(std::uint8_t id, std::uint16_t page, std::uint16_t first, std::uint16_t last, std::int32_t min,
+                    std::uint16_t dataIndex) {
+  pf::Capability c = buttons(page, first, last, dataIndex);
+  c.reportId = id;
+  c.bitField = 0x00;
+  c.logicalMin = min;
+  c.logicalMax = min + (last - first);
+  return c;
+}
+
+// Arrays outside the longest report of their kind: 6 key slots in input report 1 (9
+// bytes) beside a vendor report 2 (16, the longest); feature report 3 (4 bytes) of 3
+// slots, and report 4 (8) whose one 8-bit slot of indices 1..10 precedes a value.
+sim::Device keyboard() {
+  sim::Device d = sim::device(keyboardPath, 0x1234, 0x000B, 6, 1, 8, 16, 0);
+  d.caps.NumberInputButtonCaps = 2;
+  d.caps.NumberInputValueCaps = 1;
+  d.caps.NumberFeatureButtonCaps = 2;
+  d.caps.NumberFeatureValueCaps = 1;
+  const auto in = pf::ReportKind::input;
+  const auto feature = pf::ReportKind::feature;
+  pf::Capability modifiers = buttons(7, 0xE0, 0xE7, 0);
+  modifiers.reportId = 1;
+  d.fields = {at(in, modifiers, 8, 1, 8),
+              at(in, keys(1, 7, 0, 0x65, 0, 8), 24, 8, 6),
+              at(in, value(2, 0xFF00, 0x20, 0x02, 0, 255, 110), 8, 8, 15),
+              at(feature, keys(3, 0xFF00, 1, 10, 1, 0), 8, 8, 3),
+              at(feature, keys(4, 0xFF00, 0x11, 0x1A, 1, 10), 8, 8, 1),
+              at(feature, value(4, 0xFF00, 0x40, 0x02, 0, 255, 20), 16, 8, 6)};
+  return d;
+}
+
 class RebuiltReports : public sim::SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    w.devices = {mouse(), vendor()};
+    w.devices = {mouse(), vendor(), keyboard()};
   }
 };
 
@@ -156,6 +190,27 @@ TEST_F(RebuiltReports, FieldsInBitOrderWithPaddingAndTheirCollectionPaths) {
   for (const ZHidReport& r : reports)
     summary.push_back(std::to_string(r.type) + " " + std::to_string(r.id) + " " + std::to_string(r.byteLength));
   EXPECT_EQ(summary, (std::vector<std::string>{"0 2 9", "1 1 3", "2 3 4", "2 4 8"}));
+}
+
+TEST_F(RebuiltReports, ArraysKeepEverySlotAndTheirReportsTheirLengths) {
+  std::vector<ZHidReport> reports;
+  ASSERT_TRUE(ZHID::ZHIDTools::getPathReports(keyboardPath, reports));
+  std::vector<std::string> lines;
+  for (const ZHidReport& r : reports)
+    lines.push_back(std::to_string(r.type) + " " + std::to_string(r.id) + " " + std::to_string(r.byteLength));
+  std::vector<ZHidReportField> fields;
+  ASSERT_TRUE(ZHID::ZHIDTools::getPathReportFields(keyboardPath, fields));
+  for (const ZHidReportField& f : fields) lines.push_back(describe(f));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "0 1 9", "0 2 16", "2 3 4", "2 4 8",
+                       "0 1 at 8 1x8 flags 2 page 7 224-231 logical 0..1 depth 1 1:6",
+                       "0 1 at 16 8x1 flags 1 page 0 0-0 logical 0..0 depth 0",
+                       "0 1 at 24 8x6 flags 0 page 7 0-101 logical 0..101 depth 1 1:6",
+                       "0 2 at 8 8x15 flags 2 page 65280 32-32 logical 0..255 depth 1 1:6",
+                       "2 3 at 8 8x3 flags 0 page 65280 1-10 logical 1..10 depth 1 1:6",
+                       // One slot: the rest of its byte, up to the next field, is its own.
+                       "2 4 at 8 8x1 flags 0 page 65280 17-26 logical 1..10 depth 1 1:6",
+                       "2 4 at 16 8x6 flags 2 page 65280 64-64 logical 0..255 depth 1 1:6"}));
 }
 
 class ByIdTransfers : public RebuiltReports {

@@ -177,6 +177,100 @@ std::vector<std::string> parserView(const std::string& path) {
   return lines;
 }
 
+// The first byte past the ID that differs; -1: none. (An index's lowest set bit depends
+// on its value, and Wine writes an index a byte at a time.)
+long firstChangedByte(const std::vector<char>& before, const std::vector<char>& after) {
+  for (std::size_t i = 1; i < after.size(); ++i)
+    if (after[i] != before[i]) return static_cast<long>(i);
+  return -1;
+}
+
+// The parser's own reading of each array and of each report's reach, without the DLL:
+// for an array, how many distinct usages HidP_SetUsages takes into one report and the
+// byte each one changes; for each report type and ID, the end of the highest bit that
+// any of its fields sets (the report's length as its fields give it). The caps under Wine
+// give no count for an array and the longest report is padded to the caps length, so
+// this is where an array rebuilt with too few or too narrow slots shows.
+std::vector<std::string> slotView(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {"cannot open " + path};
+  PHIDP_PREPARSED_DATA pp = nullptr;
+  if (!HidD_GetPreparsedData(h, &pp)) {
+    CloseHandle(h);
+    return {"no preparsed data"};
+  }
+  HIDP_CAPS c{};
+  HidP_GetCaps(pp, &c);
+  const HIDP_REPORT_TYPE types[] = {HidP_Input, HidP_Output, HidP_Feature};
+  const USHORT lengths[] = {c.InputReportByteLength, c.OutputReportByteLength, c.FeatureReportByteLength};
+  const USHORT buttonCounts[] = {c.NumberInputButtonCaps, c.NumberOutputButtonCaps, c.NumberFeatureButtonCaps};
+  const USHORT valueCounts[] = {c.NumberInputValueCaps, c.NumberOutputValueCaps, c.NumberFeatureValueCaps};
+  std::vector<std::string> lines;
+  for (int k = 0; k < 3; ++k) {
+    if (lengths[k] == 0) continue;
+    std::map<unsigned, long> reach;  // by ID: one past the highest bit set
+    auto fresh = [&](UCHAR id) {
+      std::vector<char> report(lengths[k], 0);
+      HidP_InitializeReportForID(types[k], id, pp, report.data(), lengths[k]);
+      return report;
+    };
+    auto note = [&](UCHAR id, const std::vector<char>& report) {
+      for (std::size_t bit = 8; bit < report.size() * 8; ++bit)
+        if (report[bit / 8] >> (bit % 8) & 1) reach[id] = std::max(reach[id], static_cast<long>(bit) + 1);
+    };
+    std::vector<HIDP_BUTTON_CAPS> buttons(buttonCounts[k] + 1);
+    USHORT bn = buttonCounts[k];
+    if (bn) HidP_GetButtonCaps(types[k], buttons.data(), &bn, pp);
+    for (USHORT i = 0; i < bn; ++i) {
+      const HIDP_BUTTON_CAPS& b = buttons[i];
+      const bool array = (b.BitField & 0x02) == 0;
+      std::vector<char> report = fresh(b.ReportID);
+      std::ostringstream l;
+      unsigned taken = 0;
+      for (unsigned u = b.Range.UsageMin; u <= b.Range.UsageMax && taken < 256; ++u) {
+        if (u == 0) continue;  // the parser may write outside the report for usage 0
+        USAGE usage = static_cast<USAGE>(u);
+        ULONG one = 1;
+        const std::vector<char> before = report;
+        if (HidP_SetUsages(types[k], b.UsagePage, b.LinkCollection, &usage, &one, pp, report.data(),
+                           lengths[k]) != HIDP_STATUS_SUCCESS)
+          break;
+        ++taken;
+        if (array) l << ' ' << firstChangedByte(before, report);
+      }
+      note(b.ReportID, report);
+      if (array)
+        lines.push_back("array " + std::to_string(k) + " id " + std::to_string(b.ReportID) + " takes " +
+                        std::to_string(taken) + " in bytes" + l.str());
+    }
+    std::vector<HIDP_VALUE_CAPS> values(valueCounts[k] + 1);
+    USHORT vn = valueCounts[k];
+    if (vn) HidP_GetValueCaps(types[k], values.data(), &vn, pp);
+    for (USHORT i = 0; i < vn; ++i) {
+      const HIDP_VALUE_CAPS& v = values[i];
+      std::vector<char> report = fresh(v.ReportID);
+      const ULONG ones = v.BitSize >= 32 ? 0xFFFFFFFFu : (1u << v.BitSize) - 1;
+      if (v.ReportCount > 1 && !v.IsRange && v.Range.UsageMin != 0) {
+        std::vector<char> all((v.BitSize * v.ReportCount + 7) / 8, static_cast<char>(0xFF));
+        HidP_SetUsageValueArray(types[k], v.UsagePage, v.LinkCollection, v.Range.UsageMin, all.data(),
+                                static_cast<USHORT>(all.size()), pp, report.data(), lengths[k]);
+      } else {
+        for (unsigned u = v.Range.UsageMin; u <= v.Range.UsageMax; ++u)
+          if (u != 0)
+            HidP_SetUsageValue(types[k], v.UsagePage, v.LinkCollection, static_cast<USAGE>(u), ones, pp,
+                               report.data(), lengths[k]);
+      }
+      note(v.ReportID, report);
+    }
+    for (const auto& [id, end] : reach)
+      lines.push_back("reach " + std::to_string(k) + " id " + std::to_string(id) + " bytes " +
+                      std::to_string((end + 7) / 8));
+  }
+  HidD_FreePreparsedData(pp);
+  CloseHandle(h);
+  return lines;
+}
+
 // The bits of every field and each report's length as the DLL finds them.
 std::vector<std::string> bitView(const std::string& path) {
   std::vector<std::string> lines;
@@ -212,11 +306,35 @@ TEST_P(RoundTrip, TheRebuiltDescriptorServedAgainGivesTheSameParserViewAndBits) 
   ASSERT_FALSE(s.rebuiltPath.empty()) << hex(s.descriptor);
   EXPECT_EQ(parserView(s.rebuiltPath), parserView(s.path)) << hex(s.descriptor);
   EXPECT_EQ(bitView(s.rebuiltPath), bitView(s.path)) << hex(s.descriptor);
+  EXPECT_EQ(slotView(s.rebuiltPath), slotView(s.path)) << hex(s.descriptor);
+}
+
+// The parser's own count of slots and reach of each report, against hand-checked
+// values: what the round trip compares for arrays, shown to see what it should.
+TEST(Slots, ArraysTakeAUsageASlotUntilFullAndReportsReachTheirLastField) {
+  Corpus& corpus = Corpus::get();
+  ASSERT_EQ(corpus.failure, "");
+  const struct {
+    const char* tag;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"bootkeyboard", {"array 0 id 0 takes 6 in bytes 3 4 5 6 7 8", "reach 0 id 0 bytes 9", "reach 1 id 0 bytes 2"}},
+      // Wine fills a 16-bit index a byte at a time: two slots of it take four usages.
+      {"consumer", {"array 0 id 0 takes 4 in bytes 1 2 3 4", "reach 0 id 0 bytes 5"}},
+      {"keyboard",
+       {"array 0 id 1 takes 6 in bytes 3 4 5 6 7 8", "reach 0 id 1 bytes 9", "reach 0 id 2 bytes 16",
+        "reach 1 id 1 bytes 2", "array 2 id 3 takes 3 in bytes 1 2 3", "array 2 id 4 takes 1 in bytes 1",
+        "reach 2 id 3 bytes 4", "reach 2 id 4 bytes 9"}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(corpus.served[c.tag].path.empty()) << c.tag;
+    EXPECT_EQ(slotView(corpus.served[c.tag].path), c.lines) << c.tag;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, RoundTrip,
                          ::testing::Values("bootkeyboard", "bootmouse", "gamepad", "touch", "consumer", "vendor",
-                                           "sensor", "pen", "joystick", "power"),
+                                           "sensor", "pen", "joystick", "power", "keyboard"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // Reports and fields against hand-checked tables of the corpus descriptors.
@@ -275,6 +393,21 @@ const TableCase tableCases[] = {
       "field 0 2 at 58 6x1 flags 0x1 0:0-0 logical 0..0 depth 0",
       "field 0 2 at 64 8x1 flags 0x2 d:3d-3d logical -60..60 depth 2",
       "field 0 2 at 72 8x1 flags 0x2 d:3e-3e logical -60..60 depth 2"}},
+    {"keyboard",
+     // The key array is not in the longest input report, nor the 3-slot array in the
+     // longest feature report: their lengths come from their slots alone.
+     {"report 0 1 length 9 fields 3", "report 0 2 length 16 fields 1", "report 1 1 length 2 fields 2",
+      "report 2 3 length 4 fields 1", "report 2 4 length 9 fields 2",
+      "field 0 1 at 8 1x8 flags 0x2 7:e0-e7 logical 0..1 depth 1",
+      "field 0 1 at 16 8x1 flags 0x1 0:0-0 logical 0..0 depth 0",
+      "field 0 1 at 24 8x6 flags 0x0 7:0-65 logical 1..102 depth 1",
+      "field 0 2 at 8 8x15 flags 0x2 ff00:20-20 logical 0..255 depth 1",
+      "field 1 1 at 8 1x5 flags 0x2 8:1-5 logical 0..1 depth 1",
+      "field 1 1 at 13 3x1 flags 0x1 0:0-0 logical 0..0 depth 0",
+      "field 2 3 at 8 8x3 flags 0x0 ff00:1-a logical 1..10 depth 1",
+      // One slot: as wide as the byte it starts, not as its indices need (4 bits).
+      "field 2 4 at 8 8x1 flags 0x0 ff00:11-1a logical 1..10 depth 1",
+      "field 2 4 at 16 8x7 flags 0x2 ff00:40-40 logical 0..255 depth 1"}},
     {"consumer",
      // Two 16-bit indices, which Wine's parser fills a byte at a time: four of 8 bits.
      {"report 0 0 length 5 fields 1", "field 0 0 at 8 8x4 flags 0x0 c:0-29c logical 1..669 depth 1"}},

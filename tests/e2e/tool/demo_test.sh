@@ -64,9 +64,9 @@ expect 2 "zhid: the device has no feature report 1 (its feature reports have no 
   feature set 1 1 "${SENSOR[@]}"
 
 # The fields device: buttons, a hat switch with its null state and signed axes; modifier
-# bits and a key index, read through the HID parser's usage calls. (Its rebuilt
-# descriptor is the library's to test: an array's slot there is as wide as its logical
-# maximum needs.)
+# bits and a key index, read through the HID parser's usage calls; several keys of a
+# report of four slots, shorter than the longest feature report. (Its rebuilt descriptor
+# is the library's to test.)
 expect 0 "" feature set 1 0x05,0x28,0x9c,0xff,0xe8,0x03 "${FIELDS[@]}"
 expect 0 "01 05 28 9c ff e8 03
   Buttons: Button 1 (Primary), Button 3 (Tertiary), Button 12
@@ -85,6 +85,13 @@ for keys in "0x22,1:Shift Left, Shift Right, A" "0,26:Z" "0x80,0:GUI Right" "0,2
   expect 0 "02 $(printf '%02x ' ${sent//,/ } | sed 's/ $//')
   Keyboard: ${keys#*:}" feature get 2 --decode "${FIELDS[@]}"
 done
+for keys in "1,2,3,26:A, B, C, Z" "5,0,0,0:E" "0,0,0,0:none"; do
+  sent=${keys%%:*}
+  expect 0 "" feature set 3 "$sent" "${FIELDS[@]}"
+  expect 0 "03 $(printf '%02x ' ${sent//,/ } | sed 's/ $//')
+  Keyboard: ${keys#*:}" feature get 3 --decode "${FIELDS[@]}"
+done
+expect 2 "zhid: feature report 3 holds 4 bytes after its ID, 5 given" feature set 3 1,2,3,4,5 "${FIELDS[@]}"
 
 [ $failures -eq 0 ] && echo "zhid on the demo devices: passed"
 exit $((failures != 0))
