@@ -170,6 +170,12 @@ namespace Zhid
         [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
         public delegate void ZHidConsoleSink(IntPtr line, uint length, IntPtr context);
 
+        /// <summary>Called on a thread of the library's once per input report (report ID first), valid
+        /// during the call only; a last call with report IntPtr.Zero and length 0 tells that the
+        /// reading ended by itself (getLastErrorCode on that thread says why). Must not throw.</summary>
+        [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+        public delegate void ZHidInputCallback(IntPtr device, IntPtr report, uint length, IntPtr context);
+
         // Strings passed in are zero-terminated UTF-8 (see Utf8.Terminated).
         [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
         public static extern IntPtr initDevice(ushort vendorID, ushort productID, ushort usage, ushort usagePage);
@@ -320,6 +326,22 @@ namespace Zhid
         [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
         [return: MarshalAs(UnmanagedType.I1)]
         public static extern bool isDevicePresent(IntPtr device);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool getInputBufferCount(IntPtr device, out uint count);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool setInputBufferCount(IntPtr device, uint count);
+        /// <summary>The library calls callback until stopReading returns (or, from inside the
+        /// callback, until that call returns): keep the delegate alive so long.</summary>
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool startReading(IntPtr device, ZHidInputCallback callback, IntPtr context);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool stopReading(IntPtr device);
+        [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]
+        public static extern uint getLastPlatformErrorCode();
     }
 
     /// <summary>The library's own error codes (zhid/errors.h); other codes are the platform's.</summary>
@@ -335,6 +357,8 @@ namespace Zhid
         public const uint BadArgument = 0x20000008;
         public const uint PartialWrite = 0x20000009;
         public const uint NoSuchReport = 0x2000000A;
+        public const uint DeviceRemoved = 0x2000000B;
+        public const uint Reading = 0x2000000C;
     }
 
     /// <summary>A failed call: the library's code of the step that failed and its text.</summary>
@@ -342,12 +366,23 @@ namespace Zhid
     {
         public uint Code { get; private set; }
 
+        /// <summary>The platform's code of the failed step (under DeviceRemoved too); 0 for the library's other refusals.</summary>
+        public uint PlatformCode { get; private set; }
+
         public HidException(uint code, string text) : base(text) { Code = code; }
+
+        public HidException(uint code, string text, uint platformCode) : base(text)
+        {
+            Code = code;
+            PlatformCode = platformCode;
+        }
 
         /// <summary>The calling thread's last error, right after a failed call.</summary>
         public static HidException FromLastError()
         {
-            return new HidException(ZhidNative.getLastErrorCode(), HidLibrary.LastErrorText);
+            uint code = ZhidNative.getLastErrorCode();
+            uint platform = ZhidNative.getLastPlatformErrorCode();
+            return new HidException(code, HidLibrary.LastErrorText, platform);
         }
     }
 
@@ -524,6 +559,8 @@ namespace Zhid
 
         /// <summary>The calling thread's last error code and text (meaningful right after a failure).</summary>
         public static uint LastErrorCode { get { return ZhidNative.getLastErrorCode(); } }
+        /// <summary>The platform's code behind the calling thread's last error (0 for the library's own refusals).</summary>
+        public static uint LastPlatformErrorCode { get { return ZhidNative.getLastPlatformErrorCode(); } }
         public static string LastErrorText
         {
             get
@@ -703,6 +740,10 @@ namespace Zhid
     /// that, the finalizer) destroys it once; Dispose again does nothing, and any other
     /// call after it throws ObjectDisposedException. Threads as the library has them: one
     /// thread may read while any number send; a Dispose waits for calls in progress.
+    /// StartReading reads in the background instead: InputReport and ReadingEnded are
+    /// raised on a thread of the library's, never the caller's, one at a time; a handler
+    /// that touches a UI must hand over to the UI's thread itself. A reading device stays
+    /// alive until StopReading or Dispose, referenced or not.
     /// </summary>
     public sealed class HidDevice : IDisposable
     {
@@ -773,7 +814,123 @@ namespace Zhid
 
         public bool IsDisposed { get { return device.IsClosed; } }
 
-        public void Dispose() { device.Dispose(); }
+        /// <summary>Stops a reading first; not from inside its handlers (StopReading is).</summary>
+        public void Dispose()
+        {
+            if (readingThread == Thread.CurrentThread.ManagedThreadId)
+                throw new InvalidOperationException("a device is disposed outside its reading's handlers");
+            lock (readingGate)
+            {
+                if (!device.IsClosed && readers.Count > 0)
+                    With(d => ZhidNative.stopReading(d));
+                device.Dispose();
+                ReleaseReaders();
+            }
+        }
+
+        // Background reading. Each started reading's delegate stays in readers, and the device
+        // in self, until a stopReading from outside the callbacks has returned: only then can
+        // no call come.
+        readonly object readingGate = new object();
+        readonly List<ZhidNative.ZHidInputCallback> readers = new List<ZhidNative.ZHidInputCallback>();
+        GCHandle self;
+        volatile int readingThread;
+
+        /// <summary>Each input report read in the background, report ID first.</summary>
+        public event EventHandler<HidInputReportEventArgs> InputReport;
+        /// <summary>The reading ended by itself (device removed, a read failed); Error says why.</summary>
+        public event EventHandler<HidReadingEndedEventArgs> ReadingEnded;
+        /// <summary>The exception that left a handler and ended the reading, or null.</summary>
+        public Exception ReadingFailure { get; private set; }
+
+        /// <summary>Starts reading input reports in the background (startReading); no other read
+        /// may run meanwhile, writes may. Throws HidException with HidError.Reading when a reading runs.</summary>
+        public void StartReading()
+        {
+            lock (readingGate)
+            {
+                ZhidNative.ZHidInputCallback reader = OnInput;
+                readers.Add(reader);
+                if (!self.IsAllocated)
+                    self = GCHandle.Alloc(this);
+                ReadingFailure = null;
+                if (!With(d => ZhidNative.startReading(d, reader, IntPtr.Zero)))
+                {
+                    var failure = HidException.FromLastError();
+                    readers.Remove(reader);
+                    if (readers.Count == 0)
+                        ReleaseReaders();
+                    throw failure;
+                }
+            }
+        }
+
+        /// <summary>Ends the reading (stopReading). From another thread it waits for a handler in
+        /// progress, and no event comes after it returns; from inside a handler, that event is the last.</summary>
+        public void StopReading()
+        {
+            if (readingThread == Thread.CurrentThread.ManagedThreadId)
+            {
+                // Returns at once; the delegate in progress must outlive this call.
+                With(d => ZhidNative.stopReading(d));
+                return;
+            }
+            lock (readingGate)
+            {
+                With(d => ZhidNative.stopReading(d));
+                ReleaseReaders();
+            }
+        }
+
+        void ReleaseReaders()
+        {
+            readers.Clear();
+            if (self.IsAllocated)
+                self.Free();
+        }
+
+        void OnInput(IntPtr d, IntPtr report, uint length, IntPtr context)
+        {
+            readingThread = Thread.CurrentThread.ManagedThreadId;
+            try
+            {
+                if (report == IntPtr.Zero)
+                {
+                    var ended = ReadingEnded;
+                    var error = HidException.FromLastError();
+                    if (ended != null)
+                        ended(this, new HidReadingEndedEventArgs(error));
+                    return;
+                }
+                var bytes = new byte[length];
+                Marshal.Copy(report, bytes, 0, (int)length);
+                var handler = InputReport;
+                if (handler != null)
+                    handler(this, new HidInputReportEventArgs(bytes));
+            }
+            catch (Exception e)
+            {
+                ReadingFailure = e;
+                if (report != IntPtr.Zero)
+                    ZhidNative.stopReading(d);
+            }
+            finally
+            {
+                readingThread = 0;
+            }
+        }
+
+        /// <summary>The number of input reports the system keeps for the device (get/setInputBufferCount).</summary>
+        public int InputBufferCount
+        {
+            get
+            {
+                uint count = 0;
+                Check(d => ZhidNative.getInputBufferCount(d, out count));
+                return (int)count;
+            }
+            set { Check(d => ZhidNative.setInputBufferCount(d, (uint)value)); }
+        }
 
         // Holds the device object for the call: a Dispose meanwhile waits for it.
         T With<T>(Func<IntPtr, T> call)
@@ -1080,6 +1237,22 @@ namespace Zhid
             Array.Copy(buffer, head, head.Length);
             return head;
         }
+    }
+
+    public sealed class HidInputReportEventArgs : EventArgs
+    {
+        /// <summary>The whole report as read, report ID first.</summary>
+        public byte[] Report { get; private set; }
+
+        internal HidInputReportEventArgs(byte[] report) { Report = report; }
+    }
+
+    public sealed class HidReadingEndedEventArgs : EventArgs
+    {
+        /// <summary>Why the reading ended: Code HidError.DeviceRemoved for a removal.</summary>
+        public HidException Error { get; private set; }
+
+        internal HidReadingEndedEventArgs(HidException error) { Error = error; }
     }
 
     public sealed class HidWatchEventArgs : EventArgs

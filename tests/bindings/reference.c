@@ -283,6 +283,47 @@ static void watchAndSink(void) {
   setConsoleSink(NULL, NULL);
 }
 
+/* Background reading: two reports looped back arrive on the library's thread. */
+static HANDLE received;
+static uint8_t inputs[2][8];
+static uint32_t inputLengths[2], inputCalls;
+static int inputOtherThread;
+
+static void ZHID_CALL input(ZHidDevice *device, const uint8_t *report, uint32_t length, void *context) {
+  (void)device;
+  (void)context;
+  if (!report || inputCalls >= 2) return;
+  memcpy(inputs[inputCalls], report, length < 8 ? length : 8);
+  inputLengths[inputCalls] = length;
+  inputOtherThread = GetCurrentThreadId() != mainThread;
+  if (++inputCalls == 2) SetEvent(received);
+}
+
+static void background(void) {
+  ZHidDevice *device = initDevice(0x7A01, 0x0001, 0x0001, 0xFF00);
+  uint8_t data[8];
+  uint32_t n, i;
+  if (!device) return;
+  if (getInputBufferCount(device, &n)) printf("input buffers %u\n", (unsigned)n);
+  if (setInputBufferCount(device, 16) && getInputBufferCount(device, &n)) printf("input buffers %u\n", (unsigned)n);
+  if (!setInputBufferCount(device, 0)) error("input buffers 0");
+  printf("platform code %08x\n", (unsigned)getLastPlatformErrorCode());
+  received = CreateEventA(NULL, TRUE, FALSE, NULL);
+  printf("reading %d\n", startReading(device, input, NULL));
+  if (!startReading(device, input, NULL)) error("reading twice");
+  for (i = 0; i < 2; ++i) {
+    data[0] = 2;
+    memset(data + 1, (int)(0x70 + i), 7);
+    writeData(device, data, 8, &n);
+  }
+  WaitForSingleObject(received, INFINITE);
+  printf("stopped %d\n", stopReading(device));
+  for (i = 0; i < 2; ++i) bytes("background", inputs[i], inputLengths[i]);
+  printf("%s\n", inputOtherThread ? "on a library thread" : "on the caller's thread");
+  CloseHandle(received);
+  destroyDevice(device);
+}
+
 int main(void) {
   listing();
   paths();
@@ -290,5 +331,6 @@ int main(void) {
   reports();
   others();
   watchAndSink();
+  background();
   return 0;
 }

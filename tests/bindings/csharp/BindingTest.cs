@@ -308,6 +308,62 @@ static class BindingTest
         HidLibrary.ConsoleLine -= sink;
     }
 
+    static void Background()
+    {
+        using (var device = HidDevice.Open(0x7A01, 0x0001, 0x0001, 0xFF00))
+        {
+            Say("input buffers " + device.InputBufferCount);
+            device.InputBufferCount = 16;
+            Say("input buffers " + device.InputBufferCount);
+            try
+            {
+                device.InputBufferCount = 0;
+            }
+            catch (HidException e)
+            {
+                Error("input buffers 0", e);
+                Say("platform code " + e.PlatformCode.ToString("x8"));
+            }
+            int main = Thread.CurrentThread.ManagedThreadId;
+            var received = new ManualResetEventSlim();
+            var reports = new List<byte[]>();
+            bool otherThread = false;
+            device.InputReport += (sender, e) =>
+            {
+                if (reports.Count >= 2)
+                    return;
+                reports.Add(e.Report);
+                otherThread = Thread.CurrentThread.ManagedThreadId != main;
+                if (reports.Count == 2)
+                    received.Set();
+            };
+            device.StartReading();
+            Say("reading 1");
+            try
+            {
+                device.StartReading();
+            }
+            catch (HidException e)
+            {
+                Error("reading twice", e);
+            }
+            for (int i = 0; i < 2; ++i)
+            {
+                var report = new byte[8];
+                report[0] = 2;
+                for (int j = 1; j < 8; ++j)
+                    report[j] = (byte)(0x70 + i);
+                device.Write(report);
+            }
+            received.Wait();
+            device.StopReading();
+            Say("stopped 1");
+            foreach (var r in reports)
+                Say(Hex("background", r));
+            Say(otherThread ? "on a library thread" : "on the caller's thread");
+        }
+    }
+
     // What the C host has no counterpart of. The library's lines go to a list meanwhile.
     static readonly List<string> lines = new List<string>();
     static readonly List<int> lineThreads = new List<int>();
@@ -426,6 +482,28 @@ static class BindingTest
         {
             Say("start again: " + e.Message);
         }
+        // A handler's exception stops its reading from inside; Dispose stops a reading first.
+        using (var reading = HidDevice.Open(0x7A01, 0x0001, 0x0001, 0xFF00))
+        {
+            Taken();
+            var thrown = new ManualResetEventSlim();
+            int inputs = 0;
+            reading.InputReport += (sender, e) =>
+            {
+                Interlocked.Increment(ref inputs);
+                thrown.Set();
+                throw new InvalidOperationException("thrown by an input handler");
+            };
+            reading.StartReading();
+            reading.Write(new byte[] { 2, 1, 2, 3, 4, 5, 6, 7 });
+            reading.Write(new byte[] { 2, 1, 2, 3, 4, 5, 6, 7 });
+            thrown.Wait();
+            reading.StopReading();
+            Say("reading failure: " + reading.ReadingFailure.Message + ", calls " + inputs);
+            reading.StartReading();
+            reading.Dispose();
+            Say("disposed while reading: " + Taken() + ", disposed " + reading.IsDisposed);
+        }
         HidLibrary.ConsoleLine -= OnLine;
         Say("sink removed: " + Taken());
     }
@@ -438,6 +516,7 @@ static class BindingTest
         Reports();
         Others();
         WatchAndSink();
+        Background();
         Extras(int.Parse(args[0]));
         return 0;
     }
