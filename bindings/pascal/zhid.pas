@@ -74,6 +74,8 @@ const
   ZHID_ERROR_BAD_ARGUMENT = Cardinal($20000008);
   ZHID_ERROR_PARTIAL_WRITE = Cardinal($20000009);
   ZHID_ERROR_NO_SUCH_REPORT = Cardinal($2000000A);
+  ZHID_ERROR_DEVICE_REMOVED = Cardinal($2000000B);
+  ZHID_ERROR_READING = Cardinal($2000000C);
 
 type
   { Opaque objects of the library. }
@@ -187,6 +189,11 @@ type
     path: PAnsiChar; context: Pointer); cdecl;
   { Called on the thread that prints; line holds length bytes, valid during the call only. }
   TZHidConsoleSink = procedure(line: PAnsiChar; length: Cardinal; context: Pointer); cdecl;
+  { Called on a thread of the library's once per input report (report ID first), valid
+    during the call only; a last call with report nil and length 0 tells that the reading
+    ended by itself (getLastErrorCode on that thread says why). Must not raise. }
+  TZHidInputCallback = procedure(device: PZHidDevice; report: PByte; length: Cardinal;
+    context: Pointer); cdecl;
 
 function initDevice(vendorID, productID, usage, usagePage: Word): PZHidDevice; cdecl; external zhidDll;
 function initDevice2(vendorID, productID, usage, usagePage, featureReportLength: Word): PZHidDevice; cdecl; external zhidDll;
@@ -258,6 +265,11 @@ function watchDevices(filter: PZHidWatchFilter; flags: Cardinal; callback: TZHid
   context: Pointer): PZHidWatch; cdecl; external zhidDll;
 function unwatchDevices(watch: PZHidWatch): Boolean; cdecl; external zhidDll;
 function isDevicePresent(device: PZHidDevice): Boolean; cdecl; external zhidDll;
+function zhid.getInputBufferCount(device: PZHidDevice; out count: Cardinal): Boolean; cdecl; external zhidDll;
+function zhid.setInputBufferCount(device: PZHidDevice; count: Cardinal): Boolean; cdecl; external zhidDll;
+function zhid.startReading(device: PZHidDevice; callback: TZHidInputCallback; context: Pointer): Boolean; cdecl; external zhidDll;
+function zhid.stopReading(device: PZHidDevice): Boolean; cdecl; external zhidDll;
+function getLastPlatformErrorCode: Cardinal; cdecl; external zhidDll;
 
 { The class layer. }
 type
@@ -265,9 +277,13 @@ type
   EZHidError = class(Exception)
   private
     FCode: Cardinal;
+    FPlatformCode: Cardinal;
   public
     constructor CreateCode(ACode: Cardinal; const AText: UTF8String);
     property Code: Cardinal read FCode;
+    { The platform's code of the failed step (under ZHID_ERROR_DEVICE_REMOVED too); 0 for
+      the library's other refusals. }
+    property PlatformCode: Cardinal read FPlatformCode;
   end;
 
   TZHidInfoArray = array of TZHidInfo;
@@ -278,10 +294,29 @@ type
   { An open device. Create by identifiers (initDevice, or initDevice2 with a feature
     report length), Find by listed path (initDevice3), Open a path directly
     (openDevice); each raises EZHidError when nothing matched or the open failed, and
-    Free destroys the device object. }
+    Free destroys the device object (stopping a reading first, not from inside its
+    events).
+
+    StartReading reads in the background instead of Read: OnInputReport and
+    OnReadingEnded are called on a thread of the library's, one at a time. StopReading
+    from another thread waits for an event in progress, and none comes after it; from
+    inside an event, that event is the last. An exception that leaves an event stops the
+    reading; ReadingFailure has its message. }
+  TZHidDevice = class;
+  TZHidInputEvent = procedure(Sender: TZHidDevice; const Report: TBytes) of object;
+  { The reading ended by itself: the code (ZHID_ERROR_DEVICE_REMOVED for a removal), its
+    text and the platform's code. }
+  TZHidReadingEndedEvent = procedure(Sender: TZHidDevice; Code: Cardinal; const Text: UTF8String;
+    PlatformCode: Cardinal) of object;
+
   TZHidDevice = class
   private
     FDevice: PZHidDevice;
+    FOnInputReport: TZHidInputEvent;
+    FOnReadingEnded: TZHidReadingEndedEvent;
+    FReadingFailure: UTF8String;
+    function GetInputBufferCount: Cardinal;
+    procedure SetInputBufferCount(Count: Cardinal);
   public
     { Takes over a device pointer of the flat interface (not nil). }
     constructor Own(ADevice: PZHidDevice);
@@ -347,6 +382,15 @@ type
     procedure UnsetUsages(ReportType: Byte; UsagePage, LinkCollection: Word; const Usages: array of Word; var Report: TBytes);
     { False once the interface was found removed (no device I/O). }
     function Present: Boolean;
+    { Background reading (startReading, stopReading); no other read may run meanwhile,
+      writes may. StartReading raises EZHidError with ZHID_ERROR_READING while one runs. }
+    procedure StartReading;
+    procedure StopReading;
+    { The number of input reports the system keeps for the device. }
+    property InputBufferCount: Cardinal read GetInputBufferCount write SetInputBufferCount;
+    property OnInputReport: TZHidInputEvent read FOnInputReport write FOnInputReport;
+    property OnReadingEnded: TZHidReadingEndedEvent read FOnReadingEnded write FOnReadingEnded;
+    property ReadingFailure: UTF8String read FReadingFailure;
     property Handle: PZHidDevice read FDevice;
   end;
 
@@ -420,12 +464,19 @@ begin
     getLastErrorText(PAnsiChar(Result), n + 1);
 end;
 
-procedure ZHidRaiseLastError;
+function LastError: EZHidError;
 var
-  code: Cardinal;
+  code, platform: Cardinal;
 begin
   code := getLastErrorCode;
-  raise EZHidError.CreateCode(code, ZHidLastErrorText);
+  platform := getLastPlatformErrorCode;
+  Result := EZHidError.CreateCode(code, ZHidLastErrorText);
+  Result.FPlatformCode := platform;
+end;
+
+procedure ZHidRaiseLastError;
+begin
+  raise LastError;
 end;
 
 procedure Check(Ok: Boolean);
@@ -688,6 +739,8 @@ end;
 destructor TZHidDevice.Destroy;
 begin
   { Also after a failed Create: destroyDevice(nil) does nothing. }
+  if FDevice <> nil then
+    zhid.stopReading(FDevice);
   destroyDevice(FDevice);
   FDevice := nil;
   inherited Destroy;
@@ -928,6 +981,64 @@ end;
 function TZHidDevice.Present: Boolean;
 begin
   Result := isDevicePresent(FDevice);
+end;
+
+procedure InputArrived(device: PZHidDevice; report: PByte; length: Cardinal; context: Pointer); cdecl;
+var
+  owner: TZHidDevice;
+  bytes: TBytes;
+  e: EZHidError;
+begin
+  owner := TZHidDevice(context);
+  try
+    if report = nil then
+    begin
+      if Assigned(owner.FOnReadingEnded) then
+      begin
+        e := LastError;
+        try
+          owner.FOnReadingEnded(owner, e.Code, UTF8String(e.Message), e.PlatformCode);
+        finally
+          e.Free;
+        end;
+      end;
+      Exit;
+    end;
+    SetLength(bytes, length);
+    Move(report^, bytes[0], length);
+    if Assigned(owner.FOnInputReport) then
+      owner.FOnInputReport(owner, bytes);
+  except
+    on E: Exception do
+    begin
+      owner.FReadingFailure := UTF8String(E.Message);
+      { From its own callback: returns at once, and this call is the last. }
+      if report <> nil then
+        zhid.stopReading(device);
+    end;
+  end;
+end;
+
+procedure TZHidDevice.StartReading;
+begin
+  FReadingFailure := '';
+  Check(zhid.startReading(FDevice, InputArrived, Pointer(Self)));
+end;
+
+procedure TZHidDevice.StopReading;
+begin
+  Check(zhid.stopReading(FDevice));
+end;
+
+function TZHidDevice.GetInputBufferCount: Cardinal;
+begin
+  Result := 0;
+  Check(zhid.getInputBufferCount(FDevice, Result));
+end;
+
+procedure TZHidDevice.SetInputBufferCount(Count: Cardinal);
+begin
+  Check(zhid.setInputBufferCount(FDevice, Count));
 end;
 
 { TZHidWatcher }

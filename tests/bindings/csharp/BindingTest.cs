@@ -499,6 +499,7 @@ static class BindingTest
             reading.Write(new byte[] { 2, 1, 2, 3, 4, 5, 6, 7 });
             thrown.Wait();
             reading.StopReading();
+            Taken();
             Say("reading failure: " + reading.ReadingFailure.Message + ", calls " + inputs);
             reading.StartReading();
             reading.Dispose();
