@@ -265,10 +265,10 @@ function watchDevices(filter: PZHidWatchFilter; flags: Cardinal; callback: TZHid
   context: Pointer): PZHidWatch; cdecl; external zhidDll;
 function unwatchDevices(watch: PZHidWatch): Boolean; cdecl; external zhidDll;
 function isDevicePresent(device: PZHidDevice): Boolean; cdecl; external zhidDll;
-function zhid.getInputBufferCount(device: PZHidDevice; out count: Cardinal): Boolean; cdecl; external zhidDll;
-function zhid.setInputBufferCount(device: PZHidDevice; count: Cardinal): Boolean; cdecl; external zhidDll;
-function zhid.startReading(device: PZHidDevice; callback: TZHidInputCallback; context: Pointer): Boolean; cdecl; external zhidDll;
-function zhid.stopReading(device: PZHidDevice): Boolean; cdecl; external zhidDll;
+function getInputBufferCount(device: PZHidDevice; out count: Cardinal): Boolean; cdecl; external zhidDll;
+function setInputBufferCount(device: PZHidDevice; count: Cardinal): Boolean; cdecl; external zhidDll;
+function startReading(device: PZHidDevice; callback: TZHidInputCallback; context: Pointer): Boolean; cdecl; external zhidDll;
+function stopReading(device: PZHidDevice): Boolean; cdecl; external zhidDll;
 function getLastPlatformErrorCode: Cardinal; cdecl; external zhidDll;
 
 { The class layer. }

@@ -319,7 +319,30 @@ type
     procedure SinkLine(const Line: UTF8String);
     procedure KeepLine(const Line: UTF8String);
     function Taken: UTF8String;
+  public
+    Received: THandle;
+    Inputs: array of TBytes;
+    procedure Input(Sender: TZHidDevice; const Report: TBytes);
+    procedure RaisingInput(Sender: TZHidDevice; const Report: TBytes);
   end;
+
+procedure TProbe.Input(Sender: TZHidDevice; const Report: TBytes);
+begin
+  if Length(Inputs) >= 2 then
+    Exit;
+  SetLength(Inputs, Length(Inputs) + 1);
+  Inputs[High(Inputs)] := Report;
+  OtherThread := GetCurrentThreadId <> MainThread;
+  if Length(Inputs) = 2 then
+    SetEvent(Received);
+end;
+
+procedure TProbe.RaisingInput(Sender: TZHidDevice; const Report: TBytes);
+begin
+  InterlockedIncrement(Calls);
+  SetEvent(Received);
+  raise Exception.Create('raised by an input event');
+end;
 
 procedure TProbe.FirstArrival(Sender: TZHidWatcher; const AInfo: TZHidInfo; const APath: UTF8String);
 begin
@@ -462,8 +485,75 @@ begin
       Say('start again: ' + UTF8String(E.Message));
   end;
   watcher.Free;
+
+  { An event's exception stops its reading from inside; Free stops a reading first. }
+  device := TZHidDevice.Create($7A01, $0001, $0001, $FF00);
+  probe.Taken;
+  ResetEvent(probe.Received);
+  probe.Calls := 0;
+  device.OnInputReport := probe.RaisingInput;
+  device.StartReading;
+  device.Write([2, 1, 2, 3, 4, 5, 6, 7]);
+  device.Write([2, 1, 2, 3, 4, 5, 6, 7]);
+  WaitForSingleObject(probe.Received, INFINITE);
+  device.StopReading;
+  probe.Taken;
+  Say('reading failure: ' + device.ReadingFailure + ', calls ' + N(probe.Calls));
+  device.StartReading;
+  device.Free;
+  Say('freed while reading: ' + probe.Taken);
   ZHidSetConsoleHandler(nil);
   Say('handler removed: ' + probe.Taken);
+end;
+
+procedure Background;
+var
+  device: TZHidDevice;
+  report: TBytes;
+  i: Integer;
+begin
+  device := TZHidDevice.Create($7A01, $0001, $0001, $FF00);
+  Say('input buffers ' + N(device.InputBufferCount));
+  device.InputBufferCount := 16;
+  Say('input buffers ' + N(device.InputBufferCount));
+  try
+    device.InputBufferCount := 0;
+  except
+    on E: EZHidError do
+    begin
+      Error('input buffers 0', E);
+      Say('platform code ' + X(E.PlatformCode, 8));
+    end;
+  end;
+  probe.MainThread := GetCurrentThreadId;
+  probe.OtherThread := False;
+  probe.Received := CreateEvent(nil, True, False, nil);
+  device.OnInputReport := probe.Input;
+  device.StartReading;
+  Say('reading 1');
+  try
+    device.StartReading;
+  except
+    on E: EZHidError do
+      Error('reading twice', E);
+  end;
+  for i := 0 to 1 do
+  begin
+    report := Run($70 + i, 8);
+    FillChar(report[1], 7, $70 + i);
+    report[0] := 2;
+    device.Write(report);
+  end;
+  WaitForSingleObject(probe.Received, INFINITE);
+  device.StopReading;
+  Say('stopped 1');
+  for i := 0 to High(probe.Inputs) do
+    Say(HexAll('background', probe.Inputs[i]));
+  if probe.OtherThread then
+    Say('on a library thread')
+  else
+    Say('on the caller''s thread');
+  device.Free;
 end;
 
 begin
@@ -474,6 +564,7 @@ begin
   Reports;
   Others;
   WatchAndSink;
+  Background;
   Extras(StrToInt(ParamStr(1)));
   probe.Free;
 end.
