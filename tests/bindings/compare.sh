@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
 # A binding's host beside reference.c, in the same prefix with the same devices:
-#   compare.sh VHID PREFIX REFERENCE_EXE ANCHORS EXTRAS WORK_DIR -- HOST [ARGS...]
+#   compare.sh VHID PREFIX DEVICES REFERENCE_EXE ANCHORS EXTRAS WORK_DIR -- HOST [ARGS...]
 # The host must print, byte for byte (CR LF line ends included), what the reference
 # prints, the library's own lines among them, followed by the lines of EXTRAS. The
 # reference must print every line of ANCHORS, so that the two cannot agree on nothing.
+# Each program removes a device of the set DEVICES while it reads, with the vhid.exe named
+# in ZHID_VHID; after each run the set is made whole again for what follows.
 set -euo pipefail
-[ $# -ge 8 ] && [ "$7" = -- ] || { echo "usage: compare.sh VHID PREFIX REFERENCE_EXE ANCHORS EXTRAS WORK_DIR -- HOST [ARGS...]" >&2; exit 2; }
-vhid=$1 prefix=$2 reference=$3 anchors=$4 extras=$5 work=$6
-shift 7
+[ $# -ge 9 ] && [ "$8" = -- ] || { echo "usage: compare.sh VHID PREFIX DEVICES REFERENCE_EXE ANCHORS EXTRAS WORK_DIR -- HOST [ARGS...]" >&2; exit 2; }
+vhid=$1 prefix=$2 devices=$3 reference=$4 anchors=$5 extras=$6 work=$7
+shift 8
 mkdir -p "$work"
 cd "$work"
 
+# vhid.exe beside the vhid command, as a path on Wine's drive of the host's root.
+tool="$(cd "$(dirname "$vhid")" && pwd)/vhid.exe"
+export ZHID_VHID="Z:${tool//\//\\}"
+
+restore() {
+  "$vhid" add "$prefix" "$devices" >restore.txt 2>&1 || { echo "the device set was not made whole again:"; cat restore.txt; exit 1; }
+}
+
 status=0
 "$vhid" run "$prefix" "$reference" </dev/null >reference.txt || status=$?
+restore
 [ "$status" = 0 ] || { echo "the reference exited with $status"; exit 1; }
 missing=$(tr -d '\r' <reference.txt | grep -vxFf - "$anchors" || true)
 if [ -n "$missing" ]; then
@@ -25,6 +36,7 @@ fi
 
 { cat reference.txt; sed 's/$/\r/' "$extras"; } >expected.txt
 "$vhid" run "$prefix" "$@" </dev/null >host.txt || status=$?
+restore
 if ! cmp -s expected.txt host.txt; then
   echo "the host's output ($work/host.txt) differs from the expected ($work/expected.txt):"
   diff -u --label expected --label host expected.txt host.txt || true

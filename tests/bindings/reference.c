@@ -324,6 +324,81 @@ static void background(void) {
   destroyDevice(device);
 }
 
+/* Background reading that ends by itself: the device is removed while it reads, by the
+ * vhid tool that compare.sh names in ZHID_VHID (the script puts the device back after). The
+ * callbacks are noted in order, so that the end shows as the one last call. */
+static HANDLE ended;
+static uint8_t removalInputs[2][9];
+static uint32_t removalLengths[2], callCount, endCode;
+static char calls[8], endText[256];
+
+static void ZHID_CALL untilRemoved(ZHidDevice *device, const uint8_t *report, uint32_t length, void *context) {
+  (void)device;
+  (void)context;
+  if (callCount < sizeof calls - 1) calls[callCount] = report ? 'r' : 'e';
+  ++callCount;
+  if (report) {
+    if (callCount <= 2) {
+      memcpy(removalInputs[callCount - 1], report, length < 9 ? length : 9);
+      removalLengths[callCount - 1] = length < 9 ? length : 9;
+      if (callCount == 2) SetEvent(received);
+    }
+    return;
+  }
+  endCode = getLastErrorCode();
+  getLastErrorText(endText, sizeof endText);
+  SetEvent(ended);
+}
+
+static int removeDevice(const char *tag) {
+  char tool[1024], line[1100];
+  STARTUPINFOA startup;
+  PROCESS_INFORMATION process;
+  DWORD status = 1;
+  DWORD n = GetEnvironmentVariableA("ZHID_VHID", tool, sizeof tool);
+  if (n == 0 || n >= sizeof tool) return -1;
+  snprintf(line, sizeof line, "\"%s\" remove %s", tool, tag);
+  memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  if (!CreateProcessA(NULL, line, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process)) return -1;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return (int)status;
+}
+
+static void removedWhileReading(void) {
+  ZHidDevice *device = initDevice(0x7A01, 0x0007, 0x0001, 0xFF00);
+  uint8_t data[9];
+  uint32_t n, i;
+  if (!device) {
+    error("removal device");
+    return;
+  }
+  received = CreateEventA(NULL, TRUE, FALSE, NULL);
+  ended = CreateEventA(NULL, TRUE, FALSE, NULL);
+  printf("reading until removed %d\n", startReading(device, untilRemoved, NULL));
+  for (i = 0; i < 2; ++i) {
+    data[0] = 3;
+    memset(data + 1, (int)(0x90 + i), 8);
+    writeData(device, data, 9, &n);
+  }
+  WaitForSingleObject(received, INFINITE);
+  printf("removed %d\n", removeDevice("removal"));
+  /* Bounded only so that a reading that never ends shows as a line of its own. */
+  if (WaitForSingleObject(ended, 20000) != WAIT_OBJECT_0) printf("the reading did not end\n");
+  printf("stopped %d\n", stopReading(device));
+  for (i = 0; i < 2; ++i) bytes("before the removal", removalInputs[i], removalLengths[i]);
+  printf("calls %s\n", calls);
+  printf("reading ended: error %08x %s\n", (unsigned)endCode, endText);
+  data[0] = 3;
+  if (!writeData(device, data, 9, &n)) error("write after the end");
+  CloseHandle(received);
+  CloseHandle(ended);
+  destroyDevice(device);
+}
+
 int main(void) {
   listing();
   paths();
@@ -332,5 +407,6 @@ int main(void) {
   others();
   watchAndSink();
   background();
+  removedWhileReading();
   return 0;
 }

@@ -3,6 +3,7 @@
 // (ownership, exceptions, events and their threads), whose lines are in extras.txt.
 using System;
 using System.Collections.Generic;
+using System.Diagnostics;
 using System.IO;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
@@ -364,6 +365,77 @@ static class BindingTest
         }
     }
 
+    // Background reading that ends by itself: the device is removed while it reads, by the
+    // vhid tool in ZHID_VHID, as reference.c does it. The events are noted in order.
+    static int RemoveDevice(string tag)
+    {
+        var tool = Environment.GetEnvironmentVariable("ZHID_VHID");
+        if (string.IsNullOrEmpty(tool))
+            return -1;
+        using (var process = Process.Start(new ProcessStartInfo(tool, "remove " + tag) { UseShellExecute = false }))
+        {
+            process.WaitForExit();
+            return process.ExitCode;
+        }
+    }
+
+    static void RemovedWhileReading()
+    {
+        using (var device = HidDevice.Open(0x7A01, 0x0007, 0x0001, 0xFF00))
+        {
+            var received = new ManualResetEventSlim();
+            var ended = new ManualResetEventSlim();
+            var reports = new List<byte[]>();
+            var calls = new StringBuilder();
+            HidException end = null;
+            device.InputReport += (sender, e) =>
+            {
+                calls.Append('r');
+                if (reports.Count >= 2)
+                    return;
+                reports.Add(e.Report);
+                if (reports.Count == 2)
+                    received.Set();
+            };
+            device.ReadingEnded += (sender, e) =>
+            {
+                calls.Append('e');
+                end = e.Error;
+                ended.Set();
+            };
+            device.StartReading();
+            Say("reading until removed 1");
+            var report = new byte[9];
+            for (int i = 0; i < 2; ++i)
+            {
+                report[0] = 3;
+                for (int j = 1; j < 9; ++j)
+                    report[j] = (byte)(0x90 + i);
+                device.Write(report);
+            }
+            received.Wait();
+            Say("removed " + RemoveDevice("removal"));
+            // Bounded only so that a reading that never ends shows as a line of its own.
+            if (!ended.Wait(20000))
+                Say("the reading did not end");
+            device.StopReading();
+            Say("stopped 1");
+            foreach (var r in reports)
+                Say(Hex("before the removal", r));
+            Say("calls " + calls);
+            if (end != null)
+                Error("reading ended", end);
+            try
+            {
+                device.Write(report);
+            }
+            catch (HidException e)
+            {
+                Error("write after the end", e);
+            }
+        }
+    }
+
     // What the C host has no counterpart of. The library's lines go to a list meanwhile.
     static readonly List<string> lines = new List<string>();
     static readonly List<int> lineThreads = new List<int>();
@@ -518,6 +590,7 @@ static class BindingTest
         Others();
         WatchAndSink();
         Background();
+        RemovedWhileReading();
         Extras(int.Parse(args[0]));
         return 0;
     }

@@ -324,6 +324,14 @@ type
     Inputs: array of TBytes;
     procedure Input(Sender: TZHidDevice; const Report: TBytes);
     procedure RaisingInput(Sender: TZHidDevice; const Report: TBytes);
+  public
+    { The reading that ends by itself: its calls in order ('r' a report, 'e' the end). }
+    Ended: THandle;
+    CallsSeen: UTF8String;
+    EndCode: Cardinal;
+    EndText: UTF8String;
+    procedure UntilRemoved(Sender: TZHidDevice; const Report: TBytes);
+    procedure ReadingEnded(Sender: TZHidDevice; Code: Cardinal; const Text: UTF8String; PlatformCode: Cardinal);
   end;
 
 procedure TProbe.Input(Sender: TZHidDevice; const Report: TBytes);
@@ -342,6 +350,25 @@ begin
   InterlockedIncrement(Calls);
   SetEvent(Received);
   raise Exception.Create('raised by an input event');
+end;
+
+procedure TProbe.UntilRemoved(Sender: TZHidDevice; const Report: TBytes);
+begin
+  CallsSeen := CallsSeen + 'r';
+  if Length(Inputs) >= 2 then
+    Exit;
+  SetLength(Inputs, Length(Inputs) + 1);
+  Inputs[High(Inputs)] := Report;
+  if Length(Inputs) = 2 then
+    SetEvent(Received);
+end;
+
+procedure TProbe.ReadingEnded(Sender: TZHidDevice; Code: Cardinal; const Text: UTF8String; PlatformCode: Cardinal);
+begin
+  CallsSeen := CallsSeen + 'e';
+  EndCode := Code;
+  EndText := Text;
+  SetEvent(Ended);
 end;
 
 procedure TProbe.FirstArrival(Sender: TZHidWatcher; const AInfo: TZHidInfo; const APath: UTF8String);
@@ -556,6 +583,71 @@ begin
   device.Free;
 end;
 
+{ Background reading that ends by itself: the device is removed while it reads, by the
+  vhid tool in ZHID_VHID, as reference.c does it. }
+function RemoveDevice(const Tag: UTF8String): Integer;
+var
+  tool: string;
+begin
+  tool := SysUtils.GetEnvironmentVariable('ZHID_VHID');
+  if tool = '' then
+    Exit(-1);
+  try
+    Result := ExecuteProcess(tool, 'remove ' + Tag);
+  except
+    on EOSError do
+      Result := -1;
+  end;
+end;
+
+procedure RemovedWhileReading;
+var
+  device: TZHidDevice;
+  report: TBytes;
+  i: Integer;
+begin
+  device := TZHidDevice.Create($7A01, $0007, $0001, $FF00);
+  try
+    probe.Inputs := nil;
+    probe.CallsSeen := '';
+    ResetEvent(probe.Received);
+    probe.Ended := CreateEvent(nil, True, False, nil);
+    device.OnInputReport := probe.UntilRemoved;
+    device.OnReadingEnded := probe.ReadingEnded;
+    device.StartReading;
+    Say('reading until removed 1');
+    report := nil;
+    SetLength(report, 9);
+    for i := 0 to 1 do
+    begin
+      report[0] := 3;
+      FillChar(report[1], 8, $90 + i);
+      device.Write(report);
+    end;
+    WaitForSingleObject(probe.Received, INFINITE);
+    Say('removed ' + N(RemoveDevice('removal')));
+    { Bounded only so that a reading that never ends shows as a line of its own. }
+    if WaitForSingleObject(probe.Ended, 20000) <> WAIT_OBJECT_0 then
+      Say('the reading did not end');
+    device.StopReading;
+    Say('stopped 1');
+    for i := 0 to High(probe.Inputs) do
+      Say(HexAll('before the removal', probe.Inputs[i]));
+    Say('calls ' + probe.CallsSeen);
+    if Pos('e', probe.CallsSeen) > 0 then
+      Say('reading ended: error ' + X(probe.EndCode, 8) + ' ' + probe.EndText);
+    try
+      device.Write(report);
+    except
+      on E: EZHidError do
+        Error('write after the end', E);
+    end;
+    CloseHandle(probe.Ended);
+  finally
+    device.Free;
+  end;
+end;
+
 begin
   probe := TProbe.Create;
   Listing;
@@ -565,6 +657,7 @@ begin
   Others;
   WatchAndSink;
   Background;
+  RemovedWhileReading;
   Extras(StrToInt(ParamStr(1)));
   probe.Free;
 end.
