@@ -5,6 +5,7 @@
 #include <zhid/tools.hpp>
 
 #include "boundary.hpp"
+#include "device/background_reading.hpp"
 #include "device/frame.hpp"
 #include "device/removal.hpp"
 #include "errors/last_error.hpp"
@@ -128,6 +129,7 @@ bool ZUSBDevice::writeOutputReport(std::uint8_t reportID, const std::uint8_t* da
 ZReadResult ZUSBDevice::readReportTimeout(std::uint8_t* buffer, std::uint32_t capacity, std::uint8_t& reportID,
                                           std::uint32_t& length, std::uint32_t timeoutMs) {
   if (!working) return refusedRead(ZHID_ERROR_NOT_RUNNING);
+  if (zhid::reading::readsInBackground(this)) return refusedRead(ZHID_ERROR_READING);
   const rp::DeviceReports* reports = rp::find(this);
   if (reports == nullptr) return refusedRead(ZHID_ERROR_NO_SUCH_REPORT);
   const std::uint32_t i = reports->kindLength(input);

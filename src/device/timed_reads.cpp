@@ -2,6 +2,7 @@
 #include <zhid/device.hpp>
 
 #include "boundary.hpp"
+#include "device/background_reading.hpp"
 #include "device/frame.hpp"
 #include "console.hpp"
 #include "errors/last_error.hpp"
@@ -47,12 +48,14 @@ ZReadResult timedRead(const ZUSBDevice* object, pf::Handle handle, std::uint8_t*
 ZReadResult ZUSBDevice::readDataTimeout(std::uint8_t* destination, std::uint32_t length,
                                         std::uint32_t& read, std::uint32_t timeoutMs) {
   if (!working) return refused(ZHID_ERROR_NOT_RUNNING);
+  if (zhid::reading::readsInBackground(this)) return refused(ZHID_ERROR_READING);
   return timedRead(this, readHandle, destination, length, read, timeoutMs);
 }
 
 ZReadResult ZUSBDevice::readDataByReportIdTimeout(std::uint8_t* destination, std::uint32_t length,
                                                   std::uint32_t& read, std::uint32_t timeoutMs) {
   if (!working) return refused(ZHID_ERROR_NOT_RUNNING);
+  if (zhid::reading::readsInBackground(this)) return refused(ZHID_ERROR_READING);
   if (length == noFrame) return refused(ZHID_ERROR_BAD_LENGTH);
   return zhid::contained(ZReadResult::failed, [&] {
     zhid::Frame frame(recvBuffer, std::size_t{length} + 1);
@@ -72,6 +75,7 @@ ZReadResult ZUSBDevice::readDataByPackageTimeout(std::uint8_t* destination,
   const std::uint32_t frame = packetSize + 1;
   if (std::uint64_t{count} * frame > bufferSize) return refused(ZHID_ERROR_BAD_LENGTH);
   if (!working) return refused(ZHID_ERROR_NOT_RUNNING);
+  if (zhid::reading::readsInBackground(this)) return refused(ZHID_ERROR_READING);
 
   std::uint8_t* area = recvBuffer.data();
   for (std::uint32_t i = 0; i < count; ++i) {
