@@ -33,7 +33,7 @@ enum class ZReadResult : int { failed = -1, timedOut = 0, data = 1 };
 // receive handle; every other transfer (the writes, timed writes, feature, output and
 // input report calls) is the send side, uses the send handle and stages on the caller's
 // stack. One thread may read while any number of threads send; two threads must not
-// read at once. Lifecycle calls (find, openPath, setDeviceDetail, start, stop,
+// read at once (a read beside background reading is refused). Lifecycle calls (find, openPath, setDeviceDetail, start, stop,
 // destruction) only while no other call on the object is in progress. Error codes are
 // per thread. A timed call's cancel reaches no other call.
 // Every operation reports failure as false and throws nothing: an allocation that fails
@@ -220,8 +220,9 @@ class ZHID_API ZUSBDevice {
   // fewer), valid during the call only. When the reading ends by itself (the device
   // removed, a read failed), one last call with report null and length 0 tells it; on
   // that thread ZHIDTools::lastErrorCode() then gives the reason (ZHID_ERROR_DEVICE_REMOVED
-  // for a removal). Prints no console lines. The reading is the object's reader: no
-  // other read form may run meanwhile; sends, writes and the other transfers may.
+  // for a removal). Prints no console lines. The reading is the object's reader: a read
+  // of any form meanwhile (the callback's own included) fails with ZHID_ERROR_READING;
+  // sends, writes and the other transfers may run.
   // False, with its code, for an empty callback (or no memory to keep it:
   // ZHID_ERROR_NULL_POINTER), a device not running (ZHID_ERROR_NOT_RUNNING) or without
   // input reports (ZHID_ERROR_BAD_LENGTH), a reading already running (ZHID_ERROR_READING),

@@ -40,7 +40,8 @@
  * available beside it: getLastPlatformErrorCode (flat), ZHIDTools::lastPlatformErrorCode
  * (class). */
 #define ZHID_ERROR_DEVICE_REMOVED 0x2000000Bu
-/* The device object already reads in the background: stop that reading first. */
+/* The device object already reads in the background: stop that reading first (a second
+ * start or a read of the host's). */
 #define ZHID_ERROR_READING 0x2000000Cu
 
 #endif

@@ -6,6 +6,7 @@
 #include "platform/threads.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct Reader {
 struct Registry {
   pf::Monitor lock;
   std::vector<std::shared_ptr<Reader>> readers;
+  std::atomic<std::size_t> count{0};  // readers.size(), read without the lock
 };
 
 Registry& registry() {
@@ -64,6 +66,7 @@ void erase(const void* object) {
   if (found == r.readers.end()) return;
   dropped = std::move(*found);
   r.readers.erase(found);
+  r.count = r.readers.size();
 }
 
 bool stopping(Reader& reader) {
@@ -142,6 +145,7 @@ bool start(const void* object, pf::Handle handle, std::uint32_t length, Deliver 
     Registry& r = registry();
     pf::Locked held(r.lock);
     r.readers.push_back(reader);
+    r.count = r.readers.size();
   } catch (...) {
     return refuse(ZHID_ERROR_NO_MEMORY);
   }
@@ -183,6 +187,10 @@ bool active(const void* object) {
   if (reader == nullptr) return false;
   pf::Locked held(reader->monitor);
   return !reader->stopping && !reader->ended;
+}
+
+bool readsInBackground(const void* object) {
+  return registry().count.load(std::memory_order_relaxed) != 0 && active(object);
 }
 
 void* context(const void* object, Release owner) {

@@ -28,6 +28,9 @@ void stop(const void* object);
 void forget(const void* object);
 // Whether the object's reading runs: started, not stopped, not ended by itself.
 bool active(const void* object);
+// active, cheap while no object of the process has a reading: a host read checks it, as
+// it would be a second reader beside the library's thread.
+bool readsInBackground(const void* object);
 // The context of the object's last reading while kept and released by owner; null
 // otherwise.
 void* context(const void* object, Release owner);

@@ -5,8 +5,10 @@
 #include <zhid/tools.hpp>
 
 #include "boundary.hpp"
+#include "device/background_reading.hpp"
 #include "device/frame.hpp"
 #include "device/removal.hpp"
+#include "device/timed_outcome.hpp"
 #include "errors/last_error.hpp"
 #include "platform/timed_read.hpp"
 #include "reports/descriptor.hpp"
@@ -25,11 +27,6 @@ namespace {
 constexpr std::size_t feature = 2;
 constexpr std::size_t output = 1;
 constexpr std::size_t input = 0;
-
-ZReadResult refusedRead(std::uint32_t code) {
-  zhid::setLastError(code);
-  return ZReadResult::failed;
-}
 
 std::vector<std::uint8_t> descriptorOf(const std::string& path) {
   return zhid::contained(std::vector<std::uint8_t>{}, [&] {
@@ -127,27 +124,23 @@ bool ZUSBDevice::writeOutputReport(std::uint8_t reportID, const std::uint8_t* da
 
 ZReadResult ZUSBDevice::readReportTimeout(std::uint8_t* buffer, std::uint32_t capacity, std::uint8_t& reportID,
                                           std::uint32_t& length, std::uint32_t timeoutMs) {
-  if (!working) return refusedRead(ZHID_ERROR_NOT_RUNNING);
+  if (!working) return zhid::refusedTimed(ZHID_ERROR_NOT_RUNNING);
+  if (zhid::reading::readsInBackground(this)) return zhid::refusedTimed(ZHID_ERROR_READING);
   const rp::DeviceReports* reports = rp::find(this);
-  if (reports == nullptr) return refusedRead(ZHID_ERROR_NO_SUCH_REPORT);
+  if (reports == nullptr) return zhid::refusedTimed(ZHID_ERROR_NO_SUCH_REPORT);
   const std::uint32_t i = reports->kindLength(input);
-  if (i == 0) return refusedRead(ZHID_ERROR_NO_SUCH_REPORT);
-  if (i > bufferSize) return refusedRead(ZHID_ERROR_BAD_LENGTH);
-  if (buffer == nullptr && capacity != 0) return refusedRead(ZHID_ERROR_NULL_POINTER);
+  if (i == 0) return zhid::refusedTimed(ZHID_ERROR_NO_SUCH_REPORT);
+  if (i > bufferSize) return zhid::refusedTimed(ZHID_ERROR_BAD_LENGTH);
+  if (buffer == nullptr && capacity != 0) return zhid::refusedTimed(ZHID_ERROR_NULL_POINTER);
   std::memset(recvBuffer.data(), 0, i);
   std::uint32_t done = 0;
-  switch (pf::readTimed(readHandle, recvBuffer.data(), i, done, timeoutMs)) {
-    case pf::TimedRead::timedOut:
-      zhid::setLastError(ZHID_ERROR_TIMEOUT);
-      return ZReadResult::timedOut;
-    case pf::TimedRead::failed: zhid::transferFailed(this); return ZReadResult::failed;
-    case pf::TimedRead::data: break;
-  }
+  const ZReadResult result = zhid::timedOutcome(this, pf::readTimed(readHandle, recvBuffer.data(), i, done, timeoutMs));
+  if (result != ZReadResult::data) return result;
   reportID = recvBuffer[0];
   const std::uint32_t held = reports->lengths[input][reportID];
   length = held != 0 ? held : done;
   if (capacity != 0) std::memcpy(buffer, recvBuffer.data(), std::min(capacity, length));
-  if (capacity < length) return refusedRead(ZHID_ERROR_BAD_LENGTH);
+  if (capacity < length) return zhid::refusedTimed(ZHID_ERROR_BAD_LENGTH);
   return ZReadResult::data;
 }
 

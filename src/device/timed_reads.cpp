@@ -2,11 +2,10 @@
 #include <zhid/device.hpp>
 
 #include "boundary.hpp"
+#include "device/background_reading.hpp"
 #include "device/frame.hpp"
 #include "console.hpp"
-#include "errors/last_error.hpp"
-#include "device/removal.hpp"
-#include "platform/timed_read.hpp"
+#include "device/timed_outcome.hpp"
 
 #include <cstring>
 #include <limits>
@@ -19,41 +18,28 @@ namespace {
 
 constexpr std::uint32_t noFrame = std::numeric_limits<std::uint32_t>::max();  // + 1 wraps
 
-ZReadResult refused(std::uint32_t code) {
-  zhid::setLastError(code);
-  return ZReadResult::failed;
-}
-
-// One timed read; a timeout is recorded as the thread's last error like a failure, and
-// a failure on a removed device as a removal.
+// One timed read, its console line when a report came.
 ZReadResult timedRead(const ZUSBDevice* object, pf::Handle handle, std::uint8_t* data, std::uint32_t length,
                       std::uint32_t& done, std::uint32_t timeoutMs) {
-  switch (pf::readTimed(handle, data, length, done, timeoutMs)) {
-    case pf::TimedRead::data:
-      zhid::printLine("readDataFromHandle:\n");
-      return ZReadResult::data;
-    case pf::TimedRead::timedOut:
-      zhid::setLastError(ZHID_ERROR_TIMEOUT);
-      return ZReadResult::timedOut;
-    case pf::TimedRead::failed:
-      break;
-  }
-  zhid::transferFailed(object);
-  return ZReadResult::failed;
+  const ZReadResult result = zhid::timedOutcome(object, pf::readTimed(handle, data, length, done, timeoutMs));
+  if (result == ZReadResult::data) zhid::printLine("readDataFromHandle:\n");
+  return result;
 }
 
 }  // namespace
 
 ZReadResult ZUSBDevice::readDataTimeout(std::uint8_t* destination, std::uint32_t length,
                                         std::uint32_t& read, std::uint32_t timeoutMs) {
-  if (!working) return refused(ZHID_ERROR_NOT_RUNNING);
+  if (!working) return zhid::refusedTimed(ZHID_ERROR_NOT_RUNNING);
+  if (zhid::reading::readsInBackground(this)) return zhid::refusedTimed(ZHID_ERROR_READING);
   return timedRead(this, readHandle, destination, length, read, timeoutMs);
 }
 
 ZReadResult ZUSBDevice::readDataByReportIdTimeout(std::uint8_t* destination, std::uint32_t length,
                                                   std::uint32_t& read, std::uint32_t timeoutMs) {
-  if (!working) return refused(ZHID_ERROR_NOT_RUNNING);
-  if (length == noFrame) return refused(ZHID_ERROR_BAD_LENGTH);
+  if (!working) return zhid::refusedTimed(ZHID_ERROR_NOT_RUNNING);
+  if (zhid::reading::readsInBackground(this)) return zhid::refusedTimed(ZHID_ERROR_READING);
+  if (length == noFrame) return zhid::refusedTimed(ZHID_ERROR_BAD_LENGTH);
   return zhid::contained(ZReadResult::failed, [&] {
     zhid::Frame frame(recvBuffer, std::size_t{length} + 1);
     frame.data()[0] = reportId();
@@ -68,10 +54,11 @@ ZReadResult ZUSBDevice::readDataByReportIdTimeout(std::uint8_t* destination, std
 ZReadResult ZUSBDevice::readDataByPackageTimeout(std::uint8_t* destination,
                                                  std::uint32_t packetSize, std::uint32_t count,
                                                  std::uint32_t timeoutMs) {
-  if (packetSize == 0 || packetSize == noFrame) return refused(ZHID_ERROR_BAD_LENGTH);
+  if (packetSize == 0 || packetSize == noFrame) return zhid::refusedTimed(ZHID_ERROR_BAD_LENGTH);
   const std::uint32_t frame = packetSize + 1;
-  if (std::uint64_t{count} * frame > bufferSize) return refused(ZHID_ERROR_BAD_LENGTH);
-  if (!working) return refused(ZHID_ERROR_NOT_RUNNING);
+  if (std::uint64_t{count} * frame > bufferSize) return zhid::refusedTimed(ZHID_ERROR_BAD_LENGTH);
+  if (!working) return zhid::refusedTimed(ZHID_ERROR_NOT_RUNNING);
+  if (zhid::reading::readsInBackground(this)) return zhid::refusedTimed(ZHID_ERROR_READING);
 
   std::uint8_t* area = recvBuffer.data();
   for (std::uint32_t i = 0; i < count; ++i) {

@@ -4,9 +4,7 @@
 #include "boundary.hpp"
 #include "console.hpp"
 #include "device/frame.hpp"
-#include "device/removal.hpp"
-#include "errors/last_error.hpp"
-#include "platform/timed_read.hpp"
+#include "device/timed_outcome.hpp"
 
 #include <cstring>
 #include <limits>
@@ -19,34 +17,19 @@ namespace {
 
 constexpr std::uint32_t noFrame = std::numeric_limits<std::uint32_t>::max();  // + 1 wraps
 
-ZReadResult refused(std::uint32_t code) {
-  zhid::setLastError(code);
-  return ZReadResult::failed;
-}
-
-// One timed write; a timeout is recorded as the thread's last error like a failure, and
-// a failure on a removed device as a removal.
+// One timed write, its console line when the device took it.
 ZReadResult timedWrite(const ZUSBDevice* object, pf::Handle handle, const std::uint8_t* data, std::uint32_t length,
                        std::uint32_t& done, std::uint32_t timeoutMs) {
-  switch (pf::writeTimed(handle, data, length, done, timeoutMs)) {
-    case pf::TimedRead::data:
-      zhid::printLine("writeDataToHandle:\n");
-      return ZReadResult::data;
-    case pf::TimedRead::timedOut:
-      zhid::setLastError(ZHID_ERROR_TIMEOUT);
-      return ZReadResult::timedOut;
-    case pf::TimedRead::failed:
-      break;
-  }
-  zhid::transferFailed(object);
-  return ZReadResult::failed;
+  const ZReadResult result = zhid::timedOutcome(object, pf::writeTimed(handle, data, length, done, timeoutMs));
+  if (result == ZReadResult::data) zhid::printLine("writeDataToHandle:\n");
+  return result;
 }
 
 }  // namespace
 
 ZReadResult ZUSBDevice::writeDataTimeout(const std::uint8_t* data, std::uint32_t length,
                                          std::uint32_t& written, std::uint32_t timeoutMs) {
-  if (!working) return refused(ZHID_ERROR_NOT_RUNNING);
+  if (!working) return zhid::refusedTimed(ZHID_ERROR_NOT_RUNNING);
   return timedWrite(this, writeHandle, data, length, written, timeoutMs);
 }
 
@@ -54,8 +37,8 @@ ZReadResult ZUSBDevice::writeDataByReportIdTimeout(const std::uint8_t& reportID,
                                                    const std::uint8_t* data, std::uint32_t length,
                                                    std::uint32_t& written,
                                                    std::uint32_t timeoutMs) {
-  if (!working) return refused(ZHID_ERROR_NOT_RUNNING);
-  if (length == noFrame) return refused(ZHID_ERROR_BAD_LENGTH);
+  if (!working) return zhid::refusedTimed(ZHID_ERROR_NOT_RUNNING);
+  if (length == noFrame) return zhid::refusedTimed(ZHID_ERROR_BAD_LENGTH);
   return zhid::contained(ZReadResult::failed, [&] {
     zhid::SendStage stage;
     zhid::Frame frame(stage, std::size_t{length} + 1);

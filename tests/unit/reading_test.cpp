@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -142,6 +144,53 @@ TEST_F(Reading, StopFromAnotherThreadEndsAWaitingReadAndLeavesLaterReportsForThe
   ASSERT_TRUE(got.waitReports(2));
   device->stopReading();
   EXPECT_EQ(got.snapshot(), (std::vector<Bytes>{report(1), report(3)}));
+  lines();
+}
+
+// The reading is the object's one reader: every host read form is refused beside it,
+// inside its callback too, and takes nothing; after the stop they read again.
+TEST_F(Reading, EveryReadFormBesideTheReadingIsRefusedAndTakesNothing) {
+  simDevice().blockingReads = true;
+  auto flat = reinterpret_cast<ZHidDevice*>(device.get());
+  std::uint8_t id = 0;
+  const struct {
+    const char* what;
+    std::function<bool()> read;  // true: it read (or did not fail)
+  } reads[] = {
+      {"readData", [&] { return device->readData(buffer.data(), 9, count); }},
+      {"readDataByReportId", [&] { return device->readDataByReportId(2, buffer.data(), 8, count); }},
+      {"readDataByPackage", [&] { return device->readDataByPackage(2, buffer.data(), 8, 1); }},
+      {"readDataTimeout",
+       [&] { return device->readDataTimeout(buffer.data(), 9, count, 0) != ZHID::ZReadResult::failed; }},
+      {"readDataByReportIdTimeout",
+       [&] { return device->readDataByReportIdTimeout(buffer.data(), 8, count, 0) != ZHID::ZReadResult::failed; }},
+      {"readDataByPackageTimeout",
+       [&] { return device->readDataByPackageTimeout(buffer.data(), 8, 1, 0) != ZHID::ZReadResult::failed; }},
+      {"readReportTimeout",
+       [&] { return device->readReportTimeout(buffer.data(), 64, id, count, 0) != ZHID::ZReadResult::failed; }},
+      {"flat readData", [&] { return readData(flat, buffer.data(), 9, &count); }},
+      {"flat readDataTimeout", [&] { return readDataTimeout(flat, buffer.data(), 9, &count, 0) >= 0; }},
+  };
+  std::vector<std::uint32_t> inside;  // the codes of the reads made inside the callback
+  got.during = [&](const Bytes&) {
+    for (const auto& r : reads) inside.push_back(r.read() ? 0 : getLastErrorCode());
+  };
+  ASSERT_TRUE(start());
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.what);
+    EXPECT_FALSE(r.read());
+    EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_READING);
+  }
+  queue(1);
+  ASSERT_TRUE(got.waitReports(1));  // the report went to the reading, whole
+  EXPECT_EQ(got.snapshot(), std::vector<Bytes>{report(1)});
+  EXPECT_EQ(inside, std::vector<std::uint32_t>(std::size(reads), ZHID_ERROR_READING));
+  EXPECT_EQ(lines(), Lines{});
+  device->stopReading();
+  queue(2);
+  ASSERT_TRUE(device->readData(buffer.data(), 9, count));
+  EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 9), report(2));
+  EXPECT_EQ(device->readDataTimeout(buffer.data(), 9, count, 0), ZHID::ZReadResult::timedOut);
   lines();
 }
 

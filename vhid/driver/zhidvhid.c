@@ -266,6 +266,22 @@ static IRP *pop_pending(LIST_ENTRY *list)
     return NULL;
 }
 
+/* Leaves a request pending on one of the device's lists until it is cancelled or taken;
+ * called with the lock held, releases it. */
+static NTSTATUS park(struct vdev *dev, LIST_ENTRY *list, IRP *irp)
+{
+    IoMarkIrpPending(irp);
+    set_cancel_routine(irp, cancel_pending);
+    if (irp->Cancel && set_cancel_routine(irp, NULL)) {
+        unlock(dev);
+        complete(irp, STATUS_CANCELLED, 0);
+        return STATUS_PENDING;
+    }
+    InsertTailList(list, &irp->Tail.Overlay.ListEntry);
+    unlock(dev);
+    return STATUS_PENDING;
+}
+
 static NTSTATUS read_report(struct vdev *dev, IRP *irp)
 {
     IO_STACK_LOCATION *stack = IoGetCurrentIrpStackLocation(irp);
@@ -289,16 +305,7 @@ static NTSTATUS read_report(struct vdev *dev, IRP *irp)
         IoCompleteRequest(irp, IO_NO_INCREMENT);
         return STATUS_SUCCESS;
     }
-    IoMarkIrpPending(irp);
-    set_cancel_routine(irp, cancel_pending);
-    if (irp->Cancel && set_cancel_routine(irp, NULL)) {
-        unlock(dev);
-        complete(irp, STATUS_CANCELLED, 0);
-        return STATUS_PENDING;
-    }
-    InsertTailList(&dev->pending_reads, &irp->Tail.Overlay.ListEntry);
-    unlock(dev);
-    return STATUS_PENDING;
+    return park(dev, &dev->pending_reads, irp);
 }
 
 /* Hands an input report to a waiting read, or queues it (the oldest is
@@ -387,16 +394,7 @@ static NTSTATUS hold_write(struct vdev *dev, IRP *irp)
         unlock(dev);
         return complete(irp, STATUS_DELETE_PENDING, 0);
     }
-    IoMarkIrpPending(irp);
-    set_cancel_routine(irp, cancel_pending);
-    if (irp->Cancel && set_cancel_routine(irp, NULL)) {
-        unlock(dev);
-        complete(irp, STATUS_CANCELLED, 0);
-        return STATUS_PENDING;
-    }
-    InsertTailList(&dev->held_writes, &irp->Tail.Overlay.ListEntry);
-    unlock(dev);
-    return STATUS_PENDING;
+    return park(dev, &dev->held_writes, irp);
 }
 
 /* Stores a report written by the host; output reports are also looped back. */

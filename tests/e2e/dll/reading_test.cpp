@@ -312,17 +312,25 @@ TEST(BackgroundReading, StopInsideTheCallbackClassAndFlatLeavesTheLaterReportsFo
   ASSERT_NE(device, nullptr);
   e2e::Capture console;
   // Class: the call of report 1 stops the reading; 2 and 3 stay for the timed reads.
+  // A read of the host's beside the reading, inside its callback too, is refused.
   std::vector<std::uint32_t> seen;
-  ASSERT_TRUE(device->startReading([&](const std::uint8_t* report, std::uint32_t) {
-    if (report == nullptr) return;
-    seen.push_back(seqOf(report));
-    if (seqOf(report) == 1) device->stopReading();
+  std::uint8_t report[st::payloadLength + 1];
+  std::uint32_t read = 0, insideCode = 0;
+  ASSERT_TRUE(device->startReading([&](const std::uint8_t* r, std::uint32_t) {
+    if (r == nullptr) return;
+    seen.push_back(seqOf(r));
+    if (seqOf(r) == 0 && device->readDataTimeout(report, sizeof report, read, 0) == ZHID::ZReadResult::failed)
+      insideCode = ZHID::ZHIDTools::lastErrorCode();
+    if (seqOf(r) == 1) device->stopReading();
   }));
+  EXPECT_FALSE(device->readData(report, sizeof report, read));
+  EXPECT_EQ(ZHID::ZHIDTools::lastErrorCode(), ZHID_ERROR_READING);
   for (std::uint32_t seq = 0; seq < 4; ++seq) ASSERT_TRUE(writeSeq(*device, seq));
   e2e::bounded("the stop inside the callback", [&] {
     while (device->isReading()) Sleep(1);
   });
   EXPECT_EQ(seen, (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(insideCode, ZHID_ERROR_READING);
   EXPECT_EQ(nextByTimedRead(*device), 2);
   EXPECT_EQ(nextByTimedRead(*device), 3);
 
@@ -350,8 +358,6 @@ TEST(BackgroundReading, StopInsideTheCallbackClassAndFlatLeavesTheLaterReportsFo
     while (!flatSeen.stopped) Sleep(1);
   });
   EXPECT_EQ(flatSeen.seqs, (std::vector<std::uint32_t>{10, 11}));
-  std::uint8_t report[st::payloadLength + 1];
-  std::uint32_t read = 0;
   EXPECT_EQ(readDataTimeout(flat, report, sizeof report, &read, 1000), ZHID_READ_DATA);
   EXPECT_EQ(seqOf(report), 12u);
   EXPECT_TRUE(destroyDevice(flat));
