@@ -4,8 +4,8 @@
 # The host must print, byte for byte (CR LF line ends included), what the reference
 # prints, the library's own lines among them, followed by the lines of EXTRAS. The
 # reference must print every line of ANCHORS, so that the two cannot agree on nothing.
-# Each program removes a device of the set DEVICES while it reads, with the vhid.exe named
-# in ZHID_VHID; after each run the set is made whole again for what follows.
+# Each program removes the device "removal" of the set DEVICES while it reads, with the
+# vhid.exe named in ZHID_VHID; after each run it is put back for what follows.
 set -euo pipefail
 [ $# -ge 9 ] && [ "$8" = -- ] || { echo "usage: compare.sh VHID PREFIX DEVICES REFERENCE_EXE ANCHORS EXTRAS WORK_DIR -- HOST [ARGS...]" >&2; exit 2; }
 vhid=$1 prefix=$2 devices=$3 reference=$4 anchors=$5 extras=$6 work=$7
@@ -17,8 +17,13 @@ cd "$work"
 tool="$(cd "$(dirname "$vhid")" && pwd)/vhid.exe"
 export ZHID_VHID="Z:${tool//\//\\}"
 
+# Its line of the set alone, up to the end of its descriptor: adding one device takes a
+# fraction of the time that looking over the whole set does.
+awk '{ line = $0; sub(/#.*/, "", line) } !on && $1 == "removal" { on = 1 }
+     on { print; if (index(line, "]")) exit }' "$devices" >removal.txt
+[ -s removal.txt ] || { echo "$devices has no device removal"; exit 1; }
 restore() {
-  "$vhid" add "$prefix" "$devices" >restore.txt 2>&1 || { echo "the device set was not made whole again:"; cat restore.txt; exit 1; }
+  "$vhid" add "$prefix" removal.txt >restore.txt 2>&1 || { echo "the device removal did not come back:"; cat restore.txt; exit 1; }
 }
 
 status=0
