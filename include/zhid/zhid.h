@@ -136,7 +136,8 @@ ZHID_API bool ZHID_CALL readFeature1(ZHidRawHandle handle, uint8_t *report, uint
 /* Lists the present interfaces: *count receives how many were found, and the first
  * min(capacity, found) records are copied to *list. With capacity 0 neither list nor *list
  * is read. False when memory ran out during the walk, and at once, with nothing walked or
- * printed, when count is null. */
+ * printed, when count is null, or list or *list is null with capacity above 0
+ * (ZHID_ERROR_NULL_POINTER). */
 ZHID_API bool ZHID_CALL getSystemHid(ZHidInfo **list, uint16_t capacity, uint16_t *count);
 
 /* Opens the interface at path directly, without a walk: one query of that interface,

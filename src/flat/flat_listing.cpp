@@ -4,6 +4,7 @@
 #include "boundary.hpp"
 #include "console.hpp"
 #include "discovery/discovery.hpp"
+#include "errors/last_error.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -46,7 +47,10 @@ void printListed(const ZHidInfo& info, std::uint32_t number) {
 // An allocation failure anywhere in the listing is the walk's: "memory low!" and false,
 // with count and the host's memory untouched.
 extern "C" bool ZHID_CALL getSystemHid(ZHidInfo** list, uint16_t capacity, uint16_t* count) {
-  if (count == nullptr) return false;  // like every null out-pointer: touch nothing
+  // Like every null out-pointer: touch nothing, walk nothing. A null list with room for
+  // records would be written through.
+  if (count == nullptr) return zhid::refuse(ZHID_ERROR_NULL_POINTER);
+  if (capacity != 0 && (list == nullptr || *list == nullptr)) return zhid::refuse(ZHID_ERROR_NULL_POINTER);
   return zhid::containedWalk(false, [&] {
     std::vector<ZHidInfo> found;
     const zhid::WalkEnd end = zhid::walkInterfacePaths([&found](const std::string& path) {

@@ -81,10 +81,34 @@ TEST_F(Limits, ListingWithANullCountTouchesNothing) {
   ZHidInfo* list = &record;
   const std::size_t opens = w.opens.size();
   EXPECT_FALSE(getSystemHid(&list, 1, nullptr));
+  EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_NULL_POINTER);
   EXPECT_EQ(list, &record);
   EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&record)[0], 0xEE);
   EXPECT_EQ(lines(), Lines{});
   EXPECT_EQ(w.opens.size(), opens);  // not walked
+}
+
+// Room for records but nowhere to put them: refused before the walk, not written through.
+TEST_F(Limits, ListingWithANullListAndRoomIsRefused) {
+  ZHidInfo* none = nullptr;
+  const struct {
+    const char* what;
+    ZHidInfo** list;
+  } cases[] = {{"null list", nullptr}, {"list of a null", &none}};
+  const std::size_t opens = w.opens.size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint16_t count = 77;
+    EXPECT_FALSE(getSystemHid(c.list, 1, &count));
+    EXPECT_EQ(getLastErrorCode(), ZHID_ERROR_NULL_POINTER);
+    EXPECT_EQ(count, 77u);
+    EXPECT_EQ(lines(), Lines{});
+    EXPECT_EQ(w.opens.size(), opens);
+  }
+  std::uint16_t count = 0;
+  EXPECT_TRUE(getSystemHid(nullptr, 0, &count));  // capacity 0: a count alone, as before
+  EXPECT_EQ(count, 1u);
+  lines();
 }
 
 }  // namespace

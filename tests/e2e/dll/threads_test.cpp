@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -382,6 +383,116 @@ INSTANTIATE_TEST_SUITE_P(
                       Overlap{"TwoFormsBesideFlatTimedReads", 6, {2, 1}},
                       Overlap{"FlatPackageReadsBesideFlatWrites", 7, {4}}),
     [](const ::testing::TestParamInfo<Overlap>& info) { return info.param.name; });
+
+// ---- what else may run beside transfers ----
+
+// Collects the library's lines from any thread, each as it came.
+struct LineLog {
+  SRWLOCK lock = SRWLOCK_INIT;
+  std::vector<std::string> lines;
+  static void ZHID_CALL take(const char* line, std::uint32_t length, void* self) {
+    auto& log = *static_cast<LineLog*>(self);
+    AcquireSRWLockExclusive(&log.lock);
+    log.lines.emplace_back(line, length);
+    ReleaseSRWLockExclusive(&log.lock);
+  }
+};
+
+// A reader and two senders on one object, and beside them a thread of queries: the
+// queries give the same answers throughout, each thread's refusal keeps its own code
+// while the others fail with theirs, and every line of the three comes whole.
+TEST(BesideTransfers, QueriesAnswerRefusalsKeepTheirThreadsCodeLinesComeWhole) {
+  ZUSBDevice device;
+  {
+    Quiet quiet;
+    ASSERT_TRUE(openUnnumbered(device));
+  }
+  const ZHID::ZHidDetail detail = device.getDeviceDetail();
+  ZHidLayout layout{};
+  layout.size = sizeof layout;
+  ASSERT_TRUE(device.getLayout(layout));
+  const std::string product = device.getProductString();
+  const std::string serial = device.getSerialNumberString();
+
+  LineLog log;
+  ZHIDTools::setConsoleSink(LineLog::take, &log);
+  constexpr std::uint32_t perSender = 300;
+  const std::uint32_t expected = 2 * perSender;
+  std::atomic<std::uint32_t> sent{0}, received{0}, reads{0};
+  std::atomic<bool> done{false};
+  std::atomic<int> wrongAnswers{0}, foreignCodes{0}, sendFailures{0};
+  Tally tally(2);
+  {
+    Worker reader([&] {
+      std::uint8_t report[reportLength];
+      std::uint32_t n = 0;
+      while (received < expected) {
+        const ZReadResult r = device.readDataTimeout(report, reportLength, n, 200);
+        if (r == ZReadResult::failed) return;
+        if (r != ZReadResult::data) continue;
+        ++reads;
+        if (report[1] != endMarker) {
+          tally.take(report);
+          ++received;
+        }
+      }
+    });
+    Worker queries([&] {
+      std::uint8_t buffer[64];
+      while (!done) {
+        ZHidLayout now{};
+        now.size = sizeof now;
+        const bool same = device.isWork() && device.isPresent() && device.getLayout(now) &&
+                          std::memcmp(&now, &layout, sizeof now) == 0 &&
+                          device.getDeviceDetail().devicePath == detail.devicePath &&
+                          device.getProductString() == product && device.getSerialNumberString() == serial;
+        if (!same) ++wrongAnswers;
+        // A package of 0 bytes a packet: refused before anything is read.
+        if (device.readDataByPackage(buffer, 0, 1) || ZHIDTools::lastErrorCode() != ZHID_ERROR_BAD_LENGTH)
+          ++foreignCodes;
+      }
+    });
+    {
+      std::vector<std::unique_ptr<Worker>> senders;
+      for (std::uint8_t source = 0; source < 2; ++source)
+        senders.push_back(std::make_unique<Worker>([&, source] {
+          const std::uint8_t feature[8] = {};
+          for (std::uint32_t seq = 0; seq < perSender; ++seq) {
+            while (sent - received >= 16) Sleep(0);
+            ++sent;
+            const Bytes report = stamped(source, seq);
+            std::uint32_t n = 0;
+            if (!device.writeData(report.data(), reportLength, n)) ++sendFailures;
+            // The device has no feature report 0x77: refused with a code of its own.
+            if (device.setFeatureReport(0x77, feature, sizeof feature) ||
+                ZHIDTools::lastErrorCode() != ZHID_ERROR_NO_SUCH_REPORT)
+              ++foreignCodes;
+          }
+        }));
+    }
+    for (int i = 0; i < 100 && received < expected; ++i) {  // releases a report Wine's ring kept
+      Sleep(100);
+      const Bytes marker = stamped(endMarker, 0);
+      std::uint32_t n = 0;
+      if (received < expected && device.writeData(marker.data(), reportLength, n)) ++sent;
+    }
+    done = true;
+  }
+  ZHIDTools::setConsoleSink(nullptr, nullptr);
+  EXPECT_EQ(received.load(), expected);
+  EXPECT_EQ(tally.total, expected);
+  EXPECT_EQ(tally.broken, 0u);
+  EXPECT_EQ(tally.outOfOrder, 0u);
+  EXPECT_EQ(sendFailures.load(), 0);
+  EXPECT_EQ(wrongAnswers.load(), 0);
+  EXPECT_EQ(foreignCodes.load(), 0);
+  // One whole line per write and per report read, nothing else.
+  std::vector<std::string> want(sent.load(), "writeDataToHandle:");
+  want.insert(want.end(), reads.load(), "readDataFromHandle:");
+  std::sort(want.begin(), want.end());
+  std::sort(log.lines.begin(), log.lines.end());
+  EXPECT_EQ(log.lines, want);
+}
 
 // ---- timed reads: a bounded number of threads ----
 
