@@ -843,8 +843,8 @@ namespace Zhid
         /// <summary>The exception that left a handler and ended the reading, or null.</summary>
         public Exception ReadingFailure { get; private set; }
 
-        /// <summary>Starts reading input reports in the background (startReading); no other read
-        /// may run meanwhile, writes may. Throws HidException with HidError.Reading when a reading runs.</summary>
+        /// <summary>Starts reading input reports in the background (startReading); another read
+        /// meanwhile throws HidError.Reading, writes may run. Throws HidException with HidError.Reading when a reading runs.</summary>
         public void StartReading()
         {
             lock (readingGate)

@@ -382,8 +382,8 @@ type
     procedure UnsetUsages(ReportType: Byte; UsagePage, LinkCollection: Word; const Usages: array of Word; var Report: TBytes);
     { False once the interface was found removed (no device I/O). }
     function Present: Boolean;
-    { Background reading (startReading, stopReading); no other read may run meanwhile,
-      writes may. StartReading raises EZHidError with ZHID_ERROR_READING while one runs. }
+    { Background reading (startReading, stopReading); another read meanwhile raises
+      ZHID_ERROR_READING, writes may run. StartReading raises EZHidError with ZHID_ERROR_READING while one runs. }
     procedure StartReading;
     procedure StopReading;
     { The number of input reports the system keeps for the device. }
