@@ -311,6 +311,7 @@ static void background(void) {
   received = CreateEventA(NULL, TRUE, FALSE, NULL);
   printf("reading %d\n", startReading(device, input, NULL));
   if (!startReading(device, input, NULL)) error("reading twice");
+  if (readDataTimeout(device, data, 8, &n, 0) == ZHID_READ_FAILED) error("read beside the reading");
   for (i = 0; i < 2; ++i) {
     data[0] = 2;
     memset(data + 1, (int)(0x70 + i), 7);

@@ -348,6 +348,15 @@ static class BindingTest
             {
                 Error("reading twice", e);
             }
+            try
+            {
+                int count;
+                device.TryRead(new byte[8], 0, out count);
+            }
+            catch (HidException e)
+            {
+                Error("read beside the reading", e);
+            }
             for (int i = 0; i < 2; ++i)
             {
                 var report = new byte[8];

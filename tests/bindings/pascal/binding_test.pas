@@ -564,6 +564,12 @@ begin
     on E: EZHidError do
       Error('reading twice', E);
   end;
+  try
+    device.TryRead(8, 0, report);
+  except
+    on E: EZHidError do
+      Error('read beside the reading', E);
+  end;
   for i := 0 to 1 do
   begin
     report := Run($70 + i, 8);
