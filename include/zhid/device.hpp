@@ -33,9 +33,10 @@ enum class ZReadResult : int { failed = -1, timedOut = 0, data = 1 };
 // receive handle; every other transfer (the writes, timed writes, feature, output and
 // input report calls) is the send side, uses the send handle and stages on the caller's
 // stack. One thread may read while any number of threads send; two threads must not
-// read at once (a read beside background reading is refused). Lifecycle calls (find, openPath, setDeviceDetail, start, stop,
-// destruction) only while no other call on the object is in progress. Error codes are
-// per thread. A timed call's cancel reaches no other call.
+// read at once (a read beside background reading is refused). Lifecycle calls (find,
+// openPath, setDeviceDetail, start, stop, destruction) only while no other call on the
+// object is in progress. Error codes are per thread. A timed call's cancel reaches no
+// other call.
 // Every operation reports failure as false and throws nothing: an allocation that fails
 // inside the library (a find's walk, a report-ID frame) makes the operation return false.
 // After a failure ZHIDTools::lastErrorCode() tells why.

@@ -16,8 +16,9 @@
  * Threads, per device: the reads (readData, readDataByReportId, readDataByPackage,
  * readDataTimeout) are the receive side; every other transfer is the send side, with a
  * handle of its own. One thread may read while any number of threads send; two threads
- * must not read at once (a read beside startReading's reading is refused); initDevice*, openDevice and destroyDevice of a device only while
- * no other call on it is in progress. Error codes are per thread. */
+ * must not read at once (a read beside startReading's reading is refused); initDevice*,
+ * openDevice and destroyDevice of a device only while no other call on it is in progress.
+ * Error codes are per thread. */
 #ifndef ZHID_FLAT_H
 #define ZHID_FLAT_H
 
@@ -340,10 +341,11 @@ typedef void(ZHID_CALL *ZHidInputCallback)(ZHidDevice *device, const uint8_t *re
                                            void *context);
 /* Starts reading input reports on the device's receive handle and calling callback with
  * each. The reading is the device's reader: a read of any form meanwhile (the callback's
- * own included) fails with ZHID_ERROR_READING; sends, writes and the other transfers may. Prints nothing. False for a null device or callback
- * (ZHID_ERROR_NULL_POINTER), a device not running (ZHID_ERROR_NOT_RUNNING) or without input
- * reports (ZHID_ERROR_BAD_LENGTH), a reading already running (ZHID_ERROR_READING), or no
- * thread or memory (ZHID_ERROR_NO_MEMORY). */
+ * own included) fails with ZHID_ERROR_READING; sends, writes and the other transfers may.
+ * Prints nothing. False for a null device or callback (ZHID_ERROR_NULL_POINTER), a device
+ * not running (ZHID_ERROR_NOT_RUNNING) or without input reports (ZHID_ERROR_BAD_LENGTH),
+ * a reading already running (ZHID_ERROR_READING), or no thread or memory
+ * (ZHID_ERROR_NO_MEMORY). */
 ZHID_API bool ZHID_CALL startReading(ZHidDevice *device, ZHidInputCallback callback, void *context);
 /* Ends the reading. From another thread it waits for a callback in progress and for the
  * library's thread to end: no call comes after it returns. From inside the callback it

@@ -183,14 +183,11 @@ void forget(const void* object) {
 }
 
 bool active(const void* object) {
+  if (registry().count.load(std::memory_order_acquire) == 0) return false;
   std::shared_ptr<Reader> reader = find(object);
   if (reader == nullptr) return false;
   pf::Locked held(reader->monitor);
   return !reader->stopping && !reader->ended;
-}
-
-bool readsInBackground(const void* object) {
-  return registry().count.load(std::memory_order_relaxed) != 0 && active(object);
 }
 
 void* context(const void* object, Release owner) {

@@ -26,11 +26,10 @@ bool start(const void* object, platform::Handle handle, std::uint32_t length, De
 void stop(const void* object);
 // stop, and the context released: the object is going away.
 void forget(const void* object);
-// Whether the object's reading runs: started, not stopped, not ended by itself.
+// Whether the object's reading runs: started, not stopped, not ended by itself. Cheap
+// while no object of the process has a reading: every host read asks it, as it would be
+// a second reader beside the library's thread.
 bool active(const void* object);
-// active, cheap while no object of the process has a reading: a host read checks it, as
-// it would be a second reader beside the library's thread.
-bool readsInBackground(const void* object);
 // The context of the object's last reading while kept and released by owner; null
 // otherwise.
 void* context(const void* object, Release owner);

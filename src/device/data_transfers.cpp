@@ -33,7 +33,7 @@ bool ZUSBDevice::writeData(const std::uint8_t* data, std::uint32_t length, std::
 
 bool ZUSBDevice::readData(std::uint8_t* destination, std::uint32_t length, std::uint32_t& read) {
   if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
-  if (zhid::reading::readsInBackground(this)) return zhid::refuse(ZHID_ERROR_READING);
+  if (zhid::reading::active(this)) return zhid::refuse(ZHID_ERROR_READING);
   if (!pf::read(readHandle, destination, length, read)) return zhid::transferFailed(this);
   zhid::printLine("readDataFromHandle:\n");
   return true;
@@ -77,7 +77,7 @@ bool ZUSBDevice::writeDataByReportId(const std::uint8_t& reportID, const std::ui
 bool ZUSBDevice::readDataByReportId(const std::uint8_t& reportID, std::uint8_t* destination,
                                     std::uint32_t length, std::uint32_t& read) {
   if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
-  if (zhid::reading::readsInBackground(this)) return zhid::refuse(ZHID_ERROR_READING);
+  if (zhid::reading::active(this)) return zhid::refuse(ZHID_ERROR_READING);
   if (length == noFrame) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   return zhid::contained(false, [&] {
     zhid::Frame frame(recvBuffer, std::size_t{length} + 1);
@@ -125,7 +125,7 @@ bool ZUSBDevice::readDataByPackage(const std::uint8_t& /*reportID*/, std::uint8_
   const std::uint32_t frame = packetSize + 1;
   if (std::uint64_t{count} * frame > bufferSize) return zhid::refuse(ZHID_ERROR_BAD_LENGTH);
   if (!working) return zhid::refuse(ZHID_ERROR_NOT_RUNNING);
-  if (zhid::reading::readsInBackground(this)) return zhid::refuse(ZHID_ERROR_READING);
+  if (zhid::reading::active(this)) return zhid::refuse(ZHID_ERROR_READING);
 
   std::uint8_t* area = recvBuffer.data();
   for (std::uint32_t i = 0; i < count; ++i) {

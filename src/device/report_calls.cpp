@@ -125,7 +125,7 @@ bool ZUSBDevice::writeOutputReport(std::uint8_t reportID, const std::uint8_t* da
 ZReadResult ZUSBDevice::readReportTimeout(std::uint8_t* buffer, std::uint32_t capacity, std::uint8_t& reportID,
                                           std::uint32_t& length, std::uint32_t timeoutMs) {
   if (!working) return zhid::refusedTimed(ZHID_ERROR_NOT_RUNNING);
-  if (zhid::reading::readsInBackground(this)) return zhid::refusedTimed(ZHID_ERROR_READING);
+  if (zhid::reading::active(this)) return zhid::refusedTimed(ZHID_ERROR_READING);
   const rp::DeviceReports* reports = rp::find(this);
   if (reports == nullptr) return zhid::refusedTimed(ZHID_ERROR_NO_SUCH_REPORT);
   const std::uint32_t i = reports->kindLength(input);

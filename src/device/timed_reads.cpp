@@ -31,14 +31,14 @@ ZReadResult timedRead(const ZUSBDevice* object, pf::Handle handle, std::uint8_t*
 ZReadResult ZUSBDevice::readDataTimeout(std::uint8_t* destination, std::uint32_t length,
                                         std::uint32_t& read, std::uint32_t timeoutMs) {
   if (!working) return zhid::refusedTimed(ZHID_ERROR_NOT_RUNNING);
-  if (zhid::reading::readsInBackground(this)) return zhid::refusedTimed(ZHID_ERROR_READING);
+  if (zhid::reading::active(this)) return zhid::refusedTimed(ZHID_ERROR_READING);
   return timedRead(this, readHandle, destination, length, read, timeoutMs);
 }
 
 ZReadResult ZUSBDevice::readDataByReportIdTimeout(std::uint8_t* destination, std::uint32_t length,
                                                   std::uint32_t& read, std::uint32_t timeoutMs) {
   if (!working) return zhid::refusedTimed(ZHID_ERROR_NOT_RUNNING);
-  if (zhid::reading::readsInBackground(this)) return zhid::refusedTimed(ZHID_ERROR_READING);
+  if (zhid::reading::active(this)) return zhid::refusedTimed(ZHID_ERROR_READING);
   if (length == noFrame) return zhid::refusedTimed(ZHID_ERROR_BAD_LENGTH);
   return zhid::contained(ZReadResult::failed, [&] {
     zhid::Frame frame(recvBuffer, std::size_t{length} + 1);
@@ -58,7 +58,7 @@ ZReadResult ZUSBDevice::readDataByPackageTimeout(std::uint8_t* destination,
   const std::uint32_t frame = packetSize + 1;
   if (std::uint64_t{count} * frame > bufferSize) return zhid::refusedTimed(ZHID_ERROR_BAD_LENGTH);
   if (!working) return zhid::refusedTimed(ZHID_ERROR_NOT_RUNNING);
-  if (zhid::reading::readsInBackground(this)) return zhid::refusedTimed(ZHID_ERROR_READING);
+  if (zhid::reading::active(this)) return zhid::refusedTimed(ZHID_ERROR_READING);
 
   std::uint8_t* area = recvBuffer.data();
   for (std::uint32_t i = 0; i < count; ++i) {
